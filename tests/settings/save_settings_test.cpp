@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../support/scratch.h"
+#include "json/record.h"
 #include "settings/settings_file.h"
 
 namespace quorvin {
@@ -16,49 +17,12 @@ using quorvin::testing::ScopedEnv;
 using quorvin::testing::TempDir;
 using quorvin::testing::write_file;
 
-// The patch the page sends for the default settings.
+// The patch the page sends for the default settings: the record's own JSON read as a patch
+// (its extra key installed_client_version is skipped).
 SettingsPatch default_patch() {
-  LauncherSettings d;
-  SettingsPatch p;
-  p.client_folder = d.client_folder;
-  p.selected_shard = d.selected_shard;
-  p.shard_host = d.shard_host;
-  p.shard_tcp_port = d.shard_tcp_port;
-  p.shard_udp_port = d.shard_udp_port;
-  p.apply_client_config = d.apply_client_config;
-  p.resolution = d.resolution;
-  p.windowed = d.windowed;
-  p.sound_enabled = d.sound_enabled;
-  p.name_style = d.name_style;
-  p.sound_effects_volume = d.sound_effects_volume;
-  p.music_volume = d.music_volume;
-  p.ambient_sounds_volume = d.ambient_sounds_volume;
-  p.ambient_music_volume = d.ambient_music_volume;
-  p.spell_effects = d.spell_effects;
-  p.terrain_clip_plane = d.terrain_clip_plane;
-  p.figure_clip_plane = d.figure_clip_plane;
-  p.shadows = d.shadows;
-  p.snapback = d.snapback;
-  p.facial_morphs = d.facial_morphs;
-  p.show_monsters_npcs = d.show_monsters_npcs;
-  p.show_gravestones = d.show_gravestones;
-  p.show_players = d.show_players;
-  p.show_groupmates = d.show_groupmates;
-  p.show_guildmates = d.show_guildmates;
-  p.show_enemy_players = d.show_enemy_players;
-  p.show_your_name = d.show_your_name;
-  p.tooltip_transparency = d.tooltip_transparency;
-  p.tooltip_delay = d.tooltip_delay;
-  p.quickbars = d.quickbars;
-  p.spell_icon_width = d.spell_icon_width;
-  p.spell_icon_height = d.spell_icon_height;
-  p.oldest_spell_icons_first = d.oldest_spell_icons_first;
-  p.selected_realm = d.selected_realm;
-  p.username = d.username;
-  p.password = d.password;
-  p.remember_username = d.remember_username;
-  p.remember_password = d.remember_password;
-  return p;
+  auto patch = deserialize_settings_patch(json::to_value(default_launcher_settings()));
+  EXPECT_TRUE(patch.ok());
+  return patch.ok() ? *patch : SettingsPatch{};
 }
 
 class SaveSettingsTest : public ::testing::Test {
