@@ -850,10 +850,13 @@ function startBusy(title, progressText) {
 
 async function installClient() {
   if (busy) return;
+  // The folder is read before the busy view is drawn: that render puts the stored folder back
+  // into the field, and the install must go where the player pointed it.
+  const targetFolder = el.clientFolder.value.trim();
   startBusy("Installing Client", "Preparing install...");
   let failure = null;
   try {
-    await invoke("install_client", { targetFolder: el.clientFolder.value.trim() });
+    await invoke("install_client", { targetFolder });
     await refresh();
   } catch (err) {
     failure = { text: errorText(err) };
