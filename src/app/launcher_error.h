@@ -16,6 +16,7 @@ class LauncherError {
   // Wrapped errors of the operating system and of the libraries: `message` is the wrapped
   // error's own text, `debug` the wrapped value's debug form (empty: the message is used).
   static LauncherError io(std::string message, std::string debug = {});
+  // An operating-system error: the system's message and " (os error N)".
   static LauncherError io(const std::error_code& code);
   static LauncherError json(std::string message);
   static LauncherError http(std::string message);
@@ -42,6 +43,8 @@ const char* kind_name(LauncherError::Kind kind);
 
 std::string display_launcher_error(const LauncherError& error);
 std::string debug_launcher_error(const LauncherError& error);
+// The JSON form: the display text as one JSON string value.
+std::string serialize_launcher_error(const LauncherError& error);
 
 // The text of an operating-system error code as the system words it.
 std::string system_error_text(const std::error_code& code);

@@ -269,7 +269,7 @@ class Shell final : public AppHandle, public ShellCommandTarget {
                         pending->answer_json(ok, json);
                       });
                     }};
-    if (!hooks_.invoke || !hooks_.invoke(call)) {
+    if (!hooks_.invoke || !hooks_.invoke(call, *this)) {
       pending->reject("Command " + command + " not found");
     }
   }

@@ -24,7 +24,7 @@ struct ShellHooks {
   std::function<void(AppHandle&)> setup;
   // Runs on the main thread for each call of the program's own page whose name does not begin
   // with "plugin:". Returns false when no command has that name.
-  std::function<bool(BridgeCall&)> invoke;
+  std::function<bool(BridgeCall&, AppHandle&)> invoke;
 };
 
 struct ShellOptions {
