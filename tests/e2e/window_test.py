@@ -1,6 +1,7 @@
 """End-to-end tests of the launcher window, driven by WebKitWebDriver under Xvfb."""
 import base64
 import http.server
+import json
 import os
 import subprocess
 import threading
@@ -92,8 +93,22 @@ class WindowTest(unittest.TestCase):
                 self.assertIn("error", driver.execute_async_script(FETCH, request))
 
     def test_page_finds_the_global_object_before_its_own_script_runs(self):
-        self.assertEqual(driver.execute_script("return window.__bridgeAtStart"),
-                         {"core": "function", "listen": "function", "opener": "function"})
+        # The page takes `listen` from the global object when its script starts and listens to
+        # install-progress; an event sent now reaches its progress view.
+        payload = {"message": "Downloading client package...", "percent": 42}
+        self.assertEqual(invoke(driver, "plugin:event|emit",
+                                {"event": "install-progress", "payload": payload}),
+                         {"ok": True, "value": None})
+        deadline = time.time() + 5
+        while time.time() < deadline and driver.execute_script(
+                "return document.getElementById('progress-label').textContent") != payload["message"]:
+            time.sleep(0.1)
+        self.assertEqual(driver.execute_script(
+            "return [document.getElementById('progress-label').textContent,"
+            " document.getElementById('progress-fill').style.width]"),
+            [payload["message"], "42%"])
+        self.assertTrue(driver.execute_script(
+            "return Object.isFrozen(window.__QUORVIN__) && Object.isFrozen(window.__QUORVIN__.core)"))
 
     def test_names_matching_no_command_are_not_found(self):
         for name in ("no_such_command", "Bootstrap_State", "bootstrap_state "):
@@ -208,6 +223,92 @@ class WindowTest(unittest.TestCase):
             server.shutdown()
 
 
+def default_patch():
+    """The 38 keys the page sends to save_settings, with the default choices."""
+    return {
+        "client_folder": "", "selected_shard": "live", "shard_host": "", "shard_tcp_port": 10300,
+        "shard_udp_port": 10400, "apply_client_config": True, "resolution": "1280x720",
+        "windowed": True, "sound_enabled": True, "name_style": "colored",
+        "sound_effects_volume": 5, "music_volume": 5, "ambient_sounds_volume": 5,
+        "ambient_music_volume": 5, "spell_effects": "all", "terrain_clip_plane": "far",
+        "figure_clip_plane": "far", "shadows": "all", "snapback": "fast", "facial_morphs": "all",
+        "show_monsters_npcs": True, "show_gravestones": True, "show_players": True,
+        "show_groupmates": True, "show_guildmates": True, "show_enemy_players": True,
+        "show_your_name": True, "tooltip_transparency": "25", "tooltip_delay": "none",
+        "quickbars": "one", "spell_icon_width": 10, "spell_icon_height": 4,
+        "oldest_spell_icons_first": False, "selected_realm": "", "username": "",
+        "password": "", "remember_username": False, "remember_password": False,
+    }
+
+
+class CommandTest(unittest.TestCase):
+    def test_refusals_of_unreadable_arguments_name_key_and_command(self):
+        prefix = "invalid args `settings` for command `save_settings`: "
+        cases = [
+            (None, prefix + "command save_settings missing required key settings"),
+            ({"Settings": default_patch()}, prefix + "command save_settings missing required key settings"),
+            ({"settings": {}}, prefix + "missing field `client_folder`"),
+            ({"settings": None}, prefix + "invalid type: null, expected struct SettingsPatch"),
+            ({"settings": dict(default_patch(), music_volume=256)},
+             prefix + "invalid value: integer `256`, expected u8"),
+        ]
+        for args, error in cases:
+            with self.subTest(args=args):
+                self.assertEqual(invoke(driver, "save_settings", args), {"ok": False, "error": error})
+        self.assertFalse(os.path.exists(sandbox.settings_path()))
+
+    def test_save_settings_writes_the_settings_file(self):
+        patch = dict(default_patch(), shard_host="  play.quorvin.example ", music_volume=11,
+                     username="arthur", remember_username=True, snapback="sideways")
+        self.assertEqual(invoke(driver, "save_settings", {"settings": patch}),
+                         {"ok": True, "value": None})
+        with open(sandbox.settings_path()) as f:
+            stored = json.load(f)
+        self.assertEqual((stored["shard_host"], stored["music_volume"], stored["username"],
+                          stored["snapback"]), ("play.quorvin.example", 10, "arthur", "fast"))
+
+    def pick_folder(self, answer_dialog):
+        driver.execute_script("""
+            window.__pick = undefined;
+            window.__QUORVIN__.core.invoke("choose_client_folder", { ignored: 1 }).then(
+                (value) => { window.__pick = { ok: true, value }; },
+                (error) => { window.__pick = { ok: false, error }; });""")
+        dialog = find_window("Select Quorvin client folder")
+        # The window keeps serving calls while the picker is open.
+        self.assertEqual(invoke(driver, "plugin:window|title"), {"ok": True, "value": TITLE})
+        self.assertIsNone(driver.execute_script("return window.__pick"))
+        answer_dialog(dialog)
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            pick = driver.execute_script("return window.__pick")
+            if pick is not None:
+                return pick
+            time.sleep(0.1)
+        self.fail("the folder picker did not answer")
+
+    def test_choose_client_folder_cancelled_gives_null(self):
+        def cancel(dialog):
+            xdotool("windowfocus", "--sync", dialog)
+            xdotool("key", "--clearmodifiers", "Escape")
+        self.assertEqual(self.pick_folder(cancel), {"ok": True, "value": None})
+
+    def test_choose_client_folder_gives_the_chosen_folder(self):
+        folder = os.path.join(sandbox.root, "Quorvin Client")
+        os.makedirs(folder, exist_ok=True)
+
+        def choose(dialog):
+            xdotool("windowfocus", "--sync", dialog)
+            # The picker opens on its recent files; go Home (the sandbox), then type the folder.
+            xdotool("mousemove", "--window", dialog, "57", "59", "click", "1")
+            time.sleep(0.5)
+            xdotool("key", "--clearmodifiers", "ctrl+l")
+            time.sleep(0.3)
+            xdotool("type", "--delay", "20", folder + "/")
+            time.sleep(0.3)
+            xdotool("key", "--clearmodifiers", "Return")
+        self.assertEqual(self.pick_folder(choose), {"ok": True, "value": folder})
+
+
 class StartFailureTest(unittest.TestCase):
     def run_launcher(self, env):
         return subprocess.run([BINARY], env=env, capture_output=True, text=True, timeout=60)
@@ -221,6 +322,19 @@ class StartFailureTest(unittest.TestCase):
             result = self.run_launcher(env)
             self.assertEqual(result.returncode, 101)
             self.assertRegex(result.stderr, r"(?m)^error while running Quorvin launcher: .+")
+        finally:
+            box.remove()
+
+    def test_data_folder_that_cannot_be_created_ends_with_101(self):
+        box = Sandbox()
+        try:
+            blocker = os.path.join(box.root, "not-a-folder")
+            open(blocker, "w").close()
+            env = box.env()
+            env["XDG_DATA_HOME"] = blocker
+            result = self.run_launcher(env)
+            self.assertEqual(result.returncode, 101)
+            self.assertRegex(result.stderr, r"(?m)^failed to prepare launcher paths: Io\(.+\)$")
         finally:
             box.remove()
 
