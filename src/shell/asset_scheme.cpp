@@ -3,11 +3,61 @@
 #include <brotli/decode.h>
 #include <libsoup/soup.h>
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string_view>
+
+#include "shell/task_runtime.h"
 
 namespace quorvin::shell {
 
 namespace {
+
+using Bytes = std::shared_ptr<const std::string>;
+
+// Each file is decompressed once, on a worker thread, and kept for later requests.
+Result<Bytes> decompressed(const EmbeddedAsset& asset) {
+  static std::mutex mutex;
+  static std::map<const EmbeddedAsset*, Bytes> cache;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto found = cache.find(&asset); found != cache.end()) return found->second;
+  }
+  auto bytes = decompress_asset(asset);
+  if (!bytes) return std::move(bytes).error();
+  auto shared = std::make_shared<const std::string>(std::move(*bytes));
+  std::lock_guard<std::mutex> lock(mutex);
+  return cache.emplace(&asset, shared).first->second;
+}
+
+void finish_with_error(WebKitURISchemeRequest* request, GIOErrorEnum code, const std::string& text) {
+  GError* error = g_error_new_literal(G_IO_ERROR, code, text.c_str());
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void finish_with_bytes(WebKitURISchemeRequest* request, const EmbeddedAsset& asset, Bytes body) {
+  const auto size = body->size();
+  auto* owner = new Bytes(std::move(body));
+  GBytes* stored = g_bytes_new_with_free_func(
+      (*owner)->data(), size, [](gpointer data) { delete static_cast<Bytes*>(data); }, owner);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(stored);
+  g_bytes_unref(stored);
+
+  std::string content_type(asset_content_type(asset.path));
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_status(response, 200, "OK");
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  // The content type alone does not create the header.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
 
 void answer_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto& table = *static_cast<const AssetTable*>(data);
@@ -16,38 +66,22 @@ void answer_request(WebKitURISchemeRequest* request, gpointer data) {
   const EmbeddedAsset* asset =
       uri.starts_with(kPageOrigin) && path != nullptr ? find_asset(table, path) : nullptr;
   if (asset == nullptr) {
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s not found",
-                                path ? path : "resource");
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
+    return finish_with_error(request, G_IO_ERROR_NOT_FOUND,
+                             std::string(path ? path : "resource") + " not found");
   }
-  auto bytes = decompress_asset(*asset);
-  if (!bytes) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_INVALID_DATA,
-                                        bytes.error().message().c_str());
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
-    return;
-  }
-  auto* body = new std::string(std::move(*bytes));
-  const auto size = body->size();
-  GBytes* stored = g_bytes_new_with_free_func(
-      body->data(), size, [](gpointer owner) { delete static_cast<std::string*>(owner); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(stored);
-  g_bytes_unref(stored);
-
-  std::string content_type(asset_content_type(asset->path));
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  webkit_uri_scheme_response_set_status(response, 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
+  // Decompression runs off the main thread; the request is finished back on it.
+  g_object_ref(request);
+  spawn_task([request, asset] {
+    auto bytes = decompressed(*asset);
+    run_on_main_thread([request, asset, bytes = std::move(bytes)] {
+      if (bytes) {
+        finish_with_bytes(request, *asset, *bytes);
+      } else {
+        finish_with_error(request, G_IO_ERROR_INVALID_DATA, bytes.error().message());
+      }
+      g_object_unref(request);
+    });
+  });
 }
 
 }  // namespace
