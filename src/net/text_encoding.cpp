@@ -1,5 +1,7 @@
 #include "net/text_encoding.h"
 
+#include "app/utf8.h"
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -324,61 +326,6 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
-// UTF-8 with one U+FFFD for each maximal ill-formed subsequence.
-std::string decode_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  while (i < n) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    int needed = 0;
-    unsigned char lower = 0x80, upper = 0xBF;
-    char32_t cp = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-      needed = 1;
-      cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      needed = 2;
-      cp = b & 0x0F;
-      if (b == 0xE0) lower = 0xA0;
-      if (b == 0xED) upper = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      needed = 3;
-      cp = b & 0x07;
-      if (b == 0xF0) lower = 0x90;
-      if (b == 0xF4) upper = 0x8F;
-    } else {
-      append_utf8(out, kReplacement);
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1;
-    int seen = 0;
-    while (seen < needed && j < n) {
-      const auto c = static_cast<unsigned char>(bytes[j]);
-      if (c < lower || c > upper) break;
-      lower = 0x80;
-      upper = 0xBF;
-      cp = (cp << 6) | (c & 0x3F);
-      ++seen;
-      ++j;
-    }
-    if (seen == needed) {
-      out.append(bytes.substr(i, j - i));
-    } else {
-      append_utf8(out, kReplacement);
-    }
-    i = j;
-  }
-  return out;
-}
-
 std::string decode_utf16(std::string_view bytes, bool big_endian) {
   std::string out;
   out.reserve(bytes.size());
@@ -478,14 +425,14 @@ const TextEncoding& utf16be_encoding() { return encoding_named("utf-16be"); }
 
 std::string decode_to_utf8(const TextEncoding& encoding, std::string_view bytes) {
   switch (encoding.kind) {
-    case Kind::Utf8: return decode_utf8(bytes);
+    case Kind::Utf8: return utf8_lossy(bytes);
     case Kind::Utf16Le: return decode_utf16(bytes, false);
     case Kind::Utf16Be: return decode_utf16(bytes, true);
     case Kind::UserDefined: return decode_user_defined(bytes);
     case Kind::Replacement: return bytes.empty() ? std::string() : std::string("\xEF\xBF\xBD");
     case Kind::Iconv: return decode_with_iconv(encoding, bytes);
   }
-  return decode_utf8(bytes);
+  return utf8_lossy(bytes);
 }
 
 }  // namespace quorvin
