@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/text.h"
 #include "app/utf8.h"
 #include "config/document_file.h"
 #include "platform/known_folders.h"
@@ -11,11 +12,7 @@
 namespace quorvin {
 
 std::string folder_key(const std::filesystem::path& folder) {
-  std::string key = utf8_lossy(folder.native());
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
+  return to_ascii_lower(utf8_lossy(folder.native()));
 }
 
 Result<LauncherPaths> resolve_launcher_paths(std::vector<std::filesystem::path> extra_dirs) {
