@@ -1,6 +1,13 @@
 #include <cstdio>
+#include <string>
+#include <vector>
 
-int main() {
-  std::fputs("The launcher window is not built in this version.\n", stderr);
-  return 2;
+#include "app/launcher_main.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  return quorvin::launcher_main(std::move(args), [] {
+    std::fputs("The launcher window is not built in this version.\n", stderr);
+    return 2;
+  });
 }

@@ -5,24 +5,16 @@
 #include <system_error>
 #include <vector>
 
+#include "app/text.h"
 #include "install/enclosed_name.h"
 #include "install/zip_archive.h"
 #include "install/zip_entry_decoder.h"
-#include "platform/file_io.h"
+#include "platform/streamed_file.h"
 #include "platform/path_text.h"
 
 namespace quorvin {
 
 namespace {
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // The first component shared by every entry name, or nothing when two entries differ there.
 // Stops at the second distinct component; every entry read is opened, so an entry that cannot
@@ -49,7 +41,7 @@ std::optional<std::filesystem::path> relative_output_path(const ZipEntry& entry,
                                                           const std::optional<std::string>& top) {
   std::optional<std::vector<std::string>> components = enclosed_name_components(entry.name);
   if (!components) return std::nullopt;
-  if (top && !components->empty() && equal_ignoring_ascii_case(components->front(), *top)) {
+  if (top && !components->empty() && equals_ignore_ascii_case(components->front(), *top)) {
     components->erase(components->begin());
   }
   // Leaving out the top folder can leave a ".." in front ("Client/../x"): such a name is
@@ -66,7 +58,7 @@ Status write_entry(const ZipArchive& archive, const ZipEntry& entry, std::uint64
   std::error_code error;
   std::filesystem::create_directories(output.parent_path(), error);
   if (error) return LauncherError::io(error);
-  Result<OutputFile> file = OutputFile::create(output);
+  Result<platform::OutputFile> file = platform::OutputFile::create(output);
   if (!file.ok()) return std::move(file).error();
   Status decoded = decode_zip_entry(archive, entry, data_offset,
                                     [&](std::span<const std::uint8_t> piece) {

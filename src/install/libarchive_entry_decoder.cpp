@@ -36,7 +36,7 @@ class ByteWriter {
 // The one-entry archive: `prefix`, then the entry's data, then `suffix`. Sizes and offsets
 // are always given in the Zip64 form so that entries of any size fit.
 struct OneEntryView {
-  const InputFile* file = nullptr;
+  const platform::InputFile* file = nullptr;
   std::uint64_t data_offset = 0;
   std::uint64_t data_size = 0;
   std::vector<std::uint8_t> prefix;
@@ -48,7 +48,7 @@ struct OneEntryView {
   std::uint64_t total() const { return prefix.size() + data_size + suffix.size(); }
 };
 
-OneEntryView make_view(const InputFile& file, const ZipEntry& entry, std::uint64_t data_offset) {
+OneEntryView make_view(const platform::InputFile& file, const ZipEntry& entry, std::uint64_t data_offset) {
   OneEntryView view;
   view.file = &file;
   view.data_offset = data_offset;
@@ -131,7 +131,7 @@ la_int64_t skip_view(struct archive* a, void* client, la_int64_t request) {
 
 }  // namespace
 
-Status decode_with_libarchive(const InputFile& file, const ZipEntry& entry,
+Status decode_with_libarchive(const platform::InputFile& file, const ZipEntry& entry,
                               std::uint64_t data_offset, const OutputSink& sink) {
   OneEntryView view = make_view(file, entry, data_offset);
   std::unique_ptr<struct archive, decltype(&archive_read_free)> reader(archive_read_new(),

@@ -11,7 +11,7 @@ namespace quorvin {
 // archive of its own (a written local header, the entry's data read from `file` at
 // `data_offset`, a written central directory), so the order and the names of the real archive
 // never pass through libarchive. Failures are the `Io` variant with libarchive's text.
-Status decode_with_libarchive(const InputFile& file, const ZipEntry& entry,
+Status decode_with_libarchive(const platform::InputFile& file, const ZipEntry& entry,
                               std::uint64_t data_offset, const OutputSink& sink);
 
 }  // namespace quorvin

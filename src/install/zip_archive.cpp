@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "install/code_page_437.h"
-#include "platform/path_text.h"
+#include "app/utf8.h"
 
 namespace quorvin {
 
@@ -42,7 +42,7 @@ LauncherError invalid_archive(const std::string& reason) {
 
 // Reads exactly `out.size()` bytes of the archive's structure; a short read or a read error
 // is the reader's i/o error.
-Status read_structure(const InputFile& file, std::uint64_t offset, std::span<std::uint8_t> out) {
+Status read_structure(const platform::InputFile& file, std::uint64_t offset, std::span<std::uint8_t> out) {
   Result<std::size_t> got = file.read_at(offset, out);
   if (!got.ok() || *got != out.size()) return LauncherError::zip(zip_error::kIoError);
   return {};
@@ -51,7 +51,7 @@ Status read_structure(const InputFile& file, std::uint64_t offset, std::span<std
 // Reads the central directory front to back through a small buffer.
 class DirectoryReader {
  public:
-  DirectoryReader(const InputFile& file, std::uint64_t position) : file_(file), position_(position) {}
+  DirectoryReader(const platform::InputFile& file, std::uint64_t position) : file_(file), position_(position) {}
 
   Status read(std::uint8_t* out, std::size_t size) {
     while (size > 0) {
@@ -72,7 +72,7 @@ class DirectoryReader {
   }
 
  private:
-  const InputFile& file_;
+  const platform::InputFile& file_;
   std::uint64_t position_;
   std::array<std::uint8_t, 64 * 1024> buffer_{};
   std::size_t begin_ = 0;
@@ -85,7 +85,7 @@ struct DirectoryEnd {
   std::uint64_t archive_offset = 0;   // bytes in front of the archive (a self-extractor's stub)
 };
 
-Result<DirectoryEnd> find_directory_end(const InputFile& file) {
+Result<DirectoryEnd> find_directory_end(const platform::InputFile& file) {
   const std::uint64_t size = file.size();
   const std::uint64_t tail_size = std::min<std::uint64_t>(size, kDirectoryEndSize + 0xFFFF);
   std::vector<std::uint8_t> tail(tail_size);
@@ -244,7 +244,7 @@ bool is_supported_zip_method(std::uint16_t method) {
 }
 
 Result<ZipArchive> ZipArchive::open(const std::filesystem::path& path) {
-  Result<InputFile> file = InputFile::open(path);
+  Result<platform::InputFile> file = platform::InputFile::open(path);
   if (!file.ok()) return std::move(file).error();
 
   Result<DirectoryEnd> end = find_directory_end(*file);

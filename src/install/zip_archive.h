@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/result.h"
-#include "platform/file_io.h"
+#include "platform/streamed_file.h"
 
 namespace quorvin {
 
@@ -58,17 +58,17 @@ class ZipArchive {
   static Result<ZipArchive> open(const std::filesystem::path& path);
 
   const std::vector<ZipEntry>& entries() const { return entries_; }
-  const InputFile& file() const { return file_; }
+  const platform::InputFile& file() const { return file_; }
 
   // Prepares an entry for reading and returns the offset of its data: an encrypted entry, an
   // unknown method, a damaged local header or a read error fail with the `Zip` variant.
   Result<std::uint64_t> open_entry(const ZipEntry& entry) const;
 
  private:
-  ZipArchive(InputFile file, std::vector<ZipEntry> entries)
+  ZipArchive(platform::InputFile file, std::vector<ZipEntry> entries)
       : file_(std::move(file)), entries_(std::move(entries)) {}
 
-  InputFile file_;
+  platform::InputFile file_;
   std::vector<ZipEntry> entries_;
 };
 

@@ -24,7 +24,7 @@ LauncherError damaged(const std::string& reason) { return LauncherError::io(reas
 // The entry's compressed bytes, read from the archive file block by block.
 class EntryData {
  public:
-  EntryData(const InputFile& file, std::uint64_t offset, std::uint64_t size, std::size_t block)
+  EntryData(const platform::InputFile& file, std::uint64_t offset, std::uint64_t size, std::size_t block)
       : file_(file), offset_(offset), remaining_(size), buffer_(block) {}
 
   Result<std::span<const std::uint8_t>> next() {
@@ -39,7 +39,7 @@ class EntryData {
   }
 
  private:
-  const InputFile& file_;
+  const platform::InputFile& file_;
   std::uint64_t offset_;
   std::uint64_t remaining_;
   std::vector<std::uint8_t> buffer_;

@@ -5,100 +5,89 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
-namespace quorvin {
+namespace quorvin::platform {
 
 namespace {
 
-LauncherError last_os_error() { return LauncherError::io(std::error_code(errno, std::system_category())); }
+LauncherError error_from_errno(int code) {
+  return LauncherError::io(std::error_code(code, std::system_category()));
+}
+
+// Closes the descriptor when it goes out of scope.
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { close(); }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  // Closes now; the close's own failure is reported, as it may be the write's.
+  int close() {
+    if (fd_ < 0) return 0;
+    int result = ::close(fd_);
+    fd_ = -1;
+    return result;
+  }
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
-Result<InputFile> InputFile::open(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return last_os_error();
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    LauncherError error = last_os_error();
-    ::close(fd);
-    return error;
-  }
-  if (S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    return LauncherError::io(std::error_code(EISDIR, std::system_category()));
-  }
-  return InputFile(fd, static_cast<std::uint64_t>(info.st_size));
-}
-
-InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
-
-InputFile& InputFile::operator=(InputFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    size_ = other.size_;
-  }
-  return *this;
-}
-
-InputFile::~InputFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-Result<std::size_t> InputFile::read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) const {
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    ssize_t n = ::pread(fd_, buffer.data() + done, buffer.size() - done,
-                        static_cast<off_t>(offset + done));
-    if (n < 0) {
+Result<std::string> read_file_bytes(const std::filesystem::path& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return error_from_errno(errno);
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0) {
       if (errno == EINTR) continue;
-      return last_os_error();
+      return error_from_errno(errno);
     }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+    if (got == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(got));
   }
-  return done;
+  return bytes;
 }
 
-Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return last_os_error();
-  return OutputFile(fd);
-}
+Status replace_file_whole(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::path folder = path.parent_path();
+  std::string temporary =
+      (folder / ("." + path.filename().native() + ".XXXXXX")).native();
+  FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (!fd.valid()) return error_from_errno(errno);
 
-OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-OutputFile::~OutputFile() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-Status OutputFile::write_all(std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-    if (n < 0) {
+  auto fail = [&](int code) -> Status {
+    fd.close();
+    ::unlink(temporary.c_str());
+    return error_from_errno(code);
+  };
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    ssize_t written = ::write(fd.get(), data, left);
+    if (written < 0) {
       if (errno == EINTR) continue;
-      return last_os_error();
+      return fail(errno);
     }
-    if (n == 0) return LauncherError::io("failed to write whole buffer");
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
+    data += written;
+    left -= static_cast<std::size_t>(written);
   }
+  if (::fsync(fd.get()) != 0) return fail(errno);
+  if (fd.close() != 0) return fail(errno);
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    int code = errno;
+    ::unlink(temporary.c_str());
+    return error_from_errno(code);
+  }
+  // Make the rename itself durable; a folder that cannot be synced changes nothing for the caller.
+  FileDescriptor folder_fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder_fd.valid()) ::fsync(folder_fd.get());
   return {};
 }
 
-Status OutputFile::close() {
-  int fd = std::exchange(fd_, -1);
-  if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) return last_os_error();
-  return {};
-}
-
-}  // namespace quorvin
+}  // namespace quorvin::platform

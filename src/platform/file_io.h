@@ -1,55 +1,21 @@
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <filesystem>
-#include <span>
+#include <string>
+#include <string_view>
 
 #include "app/result.h"
 
-namespace quorvin {
+namespace quorvin::platform {
 
-// A file opened for reading at chosen offsets. Errors carry the operating system's text.
-class InputFile {
- public:
-  static Result<InputFile> open(const std::filesystem::path& path);
+// The whole content of a file. A folder at the path, a file that cannot be opened or a read
+// that fails gives the `Io` error with the system's text.
+Result<std::string> read_file_bytes(const std::filesystem::path& path);
 
-  InputFile(InputFile&& other) noexcept;
-  InputFile& operator=(InputFile&& other) noexcept;
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  ~InputFile();
+// Replaces the file at `path` whole: the bytes go to a new temporary file in the same folder,
+// are flushed to the disk, and that file is renamed over `path`. A failure at any point leaves
+// the previous file as it was (and no temporary file behind) and gives the `Io` error with the
+// system's text. The new file is readable and writable by the user only.
+Status replace_file_whole(const std::filesystem::path& path, std::string_view bytes);
 
-  std::uint64_t size() const { return size_; }
-  // Reads up to `buffer.size()` bytes at `offset`; fewer only at the end of the file.
-  Result<std::size_t> read_at(std::uint64_t offset, std::span<std::uint8_t> buffer) const;
-
- private:
-  InputFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
-  int fd_ = -1;
-  std::uint64_t size_ = 0;
-};
-
-// A file created (or truncated) for writing from start to end.
-class OutputFile {
- public:
-  static Result<OutputFile> create(const std::filesystem::path& path);
-
-  OutputFile(OutputFile&& other) noexcept;
-  OutputFile& operator=(OutputFile&& other) noexcept;
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile();
-
-  // Writes every byte, writing the rest again after a partial write; a write that accepts
-  // no bytes fails.
-  Status write_all(std::span<const std::uint8_t> bytes);
-  // Closes the file and reports an error the system gives only on close.
-  Status close();
-
- private:
-  explicit OutputFile(int fd) : fd_(fd) {}
-  int fd_ = -1;
-};
-
-}  // namespace quorvin
+}  // namespace quorvin::platform

@@ -6,9 +6,6 @@
 
 namespace quorvin {
 
-// `bytes` as valid UTF-8: every invalid sequence becomes U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 // A path from UTF-8 text, and a path's text as UTF-8 with U+FFFD in place of what is not
 // valid Unicode.
 std::filesystem::path path_from_utf8(std::string_view text);

@@ -1,0 +1,76 @@
+#include "app/utf8.h"
+
+#include <cstddef>
+
+namespace quorvin {
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// Length of the well-formed sequence starting at `at`, or 0 when it is ill-formed; `bad_end`
+// receives the end of the maximal ill-formed subpart in that case.
+std::size_t sequence_length(std::string_view s, std::size_t at, std::size_t& bad_end) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  unsigned char lead = byte(at);
+  if (lead < 0x80) return 1;
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    bad_end = at + 1;
+    return 0;
+  }
+  for (std::size_t i = 1; i < length; ++i) {
+    std::size_t pos = at + i;
+    unsigned char lo = i == 1 ? low : 0x80;
+    unsigned char hi = i == 1 ? high : 0xBF;
+    if (pos >= s.size() || byte(pos) < lo || byte(pos) > hi) {
+      bad_end = pos;
+      return 0;
+    }
+  }
+  return length;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t bad_end = 0;
+    std::size_t length = sequence_length(bytes, at, bad_end);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    std::size_t bad_end = 0;
+    std::size_t length = sequence_length(bytes, at, bad_end);
+    if (length == 0) {
+      out += kReplacement;
+      at = bad_end;
+    } else {
+      out.append(bytes.substr(at, length));
+      at += length;
+    }
+  }
+  return out;
+}
+
+}  // namespace quorvin

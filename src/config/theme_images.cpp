@@ -1,0 +1,40 @@
+#include "config/theme_images.h"
+
+#include <array>
+#include <system_error>
+
+#include "app/utf8.h"
+#include "app/white_space.h"
+
+namespace quorvin {
+
+std::string path_to_file_url(const std::filesystem::path& path) {
+  const std::string text = utf8_lossy(path.native());
+  std::string url = text.starts_with('/') ? "file://" : "file:///";
+  for (char c : text) {
+    if (c == '\\') {
+      url += '/';
+    } else if (c == ' ') {
+      url += "%20";
+    } else {
+      url += c;
+    }
+  }
+  return url;
+}
+
+std::string resolve_asset_url(std::string_view value, const std::filesystem::path& theme_dir) {
+  const std::string_view trimmed = trim_white_space(value);
+  if (trimmed.empty()) return {};
+  constexpr std::array<std::string_view, 5> kKeptAsWritten{"http://", "https://", "file://",
+                                                           "./", "/"};
+  for (std::string_view prefix : kKeptAsWritten) {
+    if (trimmed.starts_with(prefix)) return std::string(trimmed);
+  }
+  const std::filesystem::path candidate = theme_dir / std::filesystem::path(std::string(trimmed));
+  std::error_code error;
+  if (std::filesystem::is_regular_file(candidate, error)) return path_to_file_url(candidate);
+  return std::string(trimmed);
+}
+
+}  // namespace quorvin

@@ -1,0 +1,28 @@
+#include "settings/settings_file.h"
+
+#include <system_error>
+
+#include "config/document_file.h"
+#include "platform/file_io.h"
+#include "settings/password_protection.h"
+
+namespace quorvin {
+
+Result<LauncherSettings> load_launcher_settings(const LauncherPaths& paths) {
+  auto settings = load_json_document(paths.settings_path, deserialize_launcher_settings,
+                                     default_launcher_settings());
+  if (settings) settings->password = restore_password(settings->password, paths.data_dir);
+  return settings;
+}
+
+Status save_launcher_settings(const LauncherPaths& paths, const LauncherSettings& settings) {
+  std::error_code error;
+  std::filesystem::create_directories(paths.data_dir, error);
+  if (error) return LauncherError::io(error);
+  auto stored_password = protect_password(settings.password, paths.data_dir);
+  if (!stored_password) return std::move(stored_password).error();
+  return platform::replace_file_whole(paths.settings_path,
+                                      launcher_settings_file_text(settings, *stored_password));
+}
+
+}  // namespace quorvin
