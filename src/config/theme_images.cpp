@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "app/utf8.h"
-#include "app/white_space.h"
+#include "app/text.h"
 
 namespace quorvin {
 
@@ -24,7 +24,7 @@ std::string path_to_file_url(const std::filesystem::path& path) {
 }
 
 std::string resolve_asset_url(std::string_view value, const std::filesystem::path& theme_dir) {
-  const std::string_view trimmed = trim_white_space(value);
+  const std::string_view trimmed = trim(value);
   if (trimmed.empty()) return {};
   constexpr std::array<std::string_view, 5> kKeptAsWritten{"http://", "https://", "file://",
                                                            "./", "/"};
