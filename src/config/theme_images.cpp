@@ -37,4 +37,11 @@ std::string resolve_asset_url(std::string_view value, const std::filesystem::pat
   return std::string(trimmed);
 }
 
+void resolve_theme_images(ThemeConfig& theme, const std::filesystem::path& theme_dir) {
+  theme.background_image = resolve_asset_url(theme.background_image, theme_dir);
+  theme.feature_image = resolve_asset_url(theme.feature_image, theme_dir);
+  theme.news_image = resolve_asset_url(theme.news_image, theme_dir);
+  theme.logo = resolve_asset_url(theme.logo, theme_dir);
+}
+
 }  // namespace quorvin
