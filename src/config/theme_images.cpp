@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "app/utf8.h"
-#include "app/white_space.h"
+#include "app/text.h"
 
 namespace quorvin {
 
@@ -24,7 +24,7 @@ std::string path_to_file_url(const std::filesystem::path& path) {
 }
 
 std::string resolve_asset_url(std::string_view value, const std::filesystem::path& theme_dir) {
-  const std::string_view trimmed = trim_white_space(value);
+  const std::string_view trimmed = trim(value);
   if (trimmed.empty()) return {};
   constexpr std::array<std::string_view, 5> kKeptAsWritten{"http://", "https://", "file://",
                                                            "./", "/"};
@@ -35,6 +35,13 @@ std::string resolve_asset_url(std::string_view value, const std::filesystem::pat
   std::error_code error;
   if (std::filesystem::is_regular_file(candidate, error)) return path_to_file_url(candidate);
   return std::string(trimmed);
+}
+
+void resolve_theme_images(ThemeConfig& theme, const std::filesystem::path& theme_dir) {
+  theme.background_image = resolve_asset_url(theme.background_image, theme_dir);
+  theme.feature_image = resolve_asset_url(theme.feature_image, theme_dir);
+  theme.news_image = resolve_asset_url(theme.news_image, theme_dir);
+  theme.logo = resolve_asset_url(theme.logo, theme_dir);
 }
 
 }  // namespace quorvin

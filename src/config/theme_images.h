@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/theme_config.h"
+
 namespace quorvin {
 
 // A file URL the page can load: the path as text (unshowable characters as U+FFFD), every "\"
@@ -15,5 +17,8 @@ std::string path_to_file_url(const std::filesystem::path& path);
 // file URL, or a value starting with "./" or "/", stays as it is (trimmed); any other value
 // names a file of the theme folder and becomes its file URL when that file exists, else stays.
 std::string resolve_asset_url(std::string_view value, const std::filesystem::path& theme_dir);
+
+// resolve_asset_url on the four images of the theme; the colours stay as they are.
+void resolve_theme_images(ThemeConfig& theme, const std::filesystem::path& theme_dir);
 
 }  // namespace quorvin
