@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "app/text.h"
 #include "platform/path_text.h"
 
 namespace quorvin {
@@ -40,21 +39,6 @@ std::optional<fs::path> find_client_archive(const LauncherPaths& paths,
     if (auto found = find_client_file(folder, name)) return found;
   }
   return std::nullopt;
-}
-
-std::vector<std::string> client_download_urls(const ClientManifest& manifest) {
-  std::vector<std::string> urls;
-  auto take = [&urls](std::string_view url) {
-    url = trim(url);
-    if (url.empty()) return;
-    for (const std::string& taken : urls) {
-      if (equals_ignore_ascii_case(taken, url)) return;
-    }
-    urls.emplace_back(url);
-  };
-  take(manifest.client_download_url);
-  for (const std::string& url : manifest.client_download_urls) take(url);
-  return urls;
 }
 
 }  // namespace quorvin

@@ -2,8 +2,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <string>
-#include <vector>
 
 #include "app/launcher_paths.h"
 #include "config/client_manifest.h"
@@ -20,9 +18,5 @@ std::optional<std::filesystem::path> find_client_archive(const LauncherPaths& pa
 // One folder's step of the lookup: folder/client/name, then folder/name.
 std::optional<std::filesystem::path> find_client_file(const std::filesystem::path& folder,
                                                       const std::filesystem::path& name);
-
-// The package download addresses: `clientDownloadUrl`, then each of `clientDownloadUrls`,
-// trimmed, without blanks and without repeats (ASCII case ignored; the first one stays).
-std::vector<std::string> client_download_urls(const ClientManifest& manifest);
 
 }  // namespace quorvin

@@ -1,5 +1,7 @@
 #include "install/client_package.h"
 
+#include "config/url_candidates.h"
+
 #include <gtest/gtest.h>
 
 #include "zip_fixtures.h"
