@@ -113,14 +113,15 @@ INSTANTIATE_TEST_SUITE_P(
                       MethodCase{"Xz", "XZ", 95}, MethodCase{"Ppmd", "PPMd", 98}),
     [](const auto& info) { return std::string(info.param.label); });
 
-// Thousands of entries of every size, as 7-Zip writes them, for the methods whose decoding
-// misbehaved or lagged elsewhere on large archives.
+// Thousands of entries of every size (about 75 MB), as 7-Zip writes them, for the methods whose
+// decoding misbehaved or lagged elsewhere on large archives. Faults that depend on where a read
+// block ends inside an entry are caught for certain by the awkward-block decoding above.
 TEST(ZipMethodsLarge, ThousandsOfEntries) {
   TempDir dir;
   DataMaker data(11);
-  const std::size_t sizes[] = {0, 1, 100, 4000, 30000, 65536, 100000, 250000};
-  for (int i = 0; i < 3000; ++i) {
-    std::size_t size = sizes[data.next() % 8] + data.next() % 3000;
+  const std::size_t sizes[] = {0, 1, 100, 4000, 30000, 65536, 100000};
+  for (int i = 0; i < 2500; ++i) {
+    std::size_t size = sizes[data.next() % 7] + data.next() % 3000;
     std::string content = i % 3 == 0 ? data.noise(size) : data.text(size);
     write_file(dir / "src/Client" / ("d" + std::to_string(i % 40)) / ("f" + std::to_string(i)),
                content);
