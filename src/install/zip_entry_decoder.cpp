@@ -21,11 +21,22 @@ constexpr std::uint16_t kLzmaEndMarkerFlag = 0x0002;
 
 LauncherError damaged(const std::string& reason) { return LauncherError::io(reason); }
 
+enum class Buffer { Input, Output };
+
+// Buffers reused by every entry decoded on this thread: mapping and clearing fresh ones for
+// each entry costs more than decoding a small entry.
+std::span<std::uint8_t> reusable_buffer(Buffer which, std::size_t size) {
+  thread_local std::vector<std::uint8_t> buffers[2];
+  std::vector<std::uint8_t>& buffer = buffers[static_cast<int>(which)];
+  if (buffer.size() < size) buffer.resize(size);
+  return {buffer.data(), size};
+}
+
 // The entry's compressed bytes, read from the archive file block by block.
 class EntryData {
  public:
   EntryData(const platform::InputFile& file, std::uint64_t offset, std::uint64_t size, std::size_t block)
-      : file_(file), offset_(offset), remaining_(size), buffer_(block) {}
+      : file_(file), offset_(offset), remaining_(size), buffer_(reusable_buffer(Buffer::Input, block)) {}
 
   Result<std::span<const std::uint8_t>> next() {
     if (remaining_ == 0) return std::span<const std::uint8_t>();
@@ -42,7 +53,7 @@ class EntryData {
   const platform::InputFile& file_;
   std::uint64_t offset_;
   std::uint64_t remaining_;
-  std::vector<std::uint8_t> buffer_;
+  std::span<std::uint8_t> buffer_;
 };
 
 Status copy_stored(const InputChunks& input, const OutputSink& sink) {
@@ -59,7 +70,7 @@ Status copy_stored(const InputChunks& input, const OutputSink& sink) {
 template <class Step>
 Status run_decoder(const InputChunks& input, const OutputSink& sink, const char* cut_off,
                    Step step) {
-  std::vector<std::uint8_t> out(kOutputBlockSize);
+  std::span<std::uint8_t> out = reusable_buffer(Buffer::Output, kOutputBlockSize);
   std::span<const std::uint8_t> in;
   bool input_ended = false;
   while (true) {
@@ -87,7 +98,7 @@ Status inflate_deflate(const InputChunks& input, const OutputSink& sink) {
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return damaged("could not start deflate decoder");
   std::unique_ptr<z_stream, int (*)(z_stream*)> guard(&z, inflateEnd);
   return run_decoder(input, sink, "unexpected end of deflate stream",
-                     [&](std::span<const std::uint8_t>& in, bool, std::vector<std::uint8_t>& out,
+                     [&](std::span<const std::uint8_t>& in, bool, std::span<std::uint8_t> out,
                          std::size_t& produced, bool& ended) -> Status {
                        z.next_in = const_cast<Bytef*>(in.data());
                        z.avail_in = static_cast<uInt>(in.size());
@@ -107,7 +118,7 @@ Status decompress_bzip2(const InputChunks& input, const OutputSink& sink) {
   if (BZ2_bzDecompressInit(&bz, 0, 0) != BZ_OK) return damaged("could not start bzip2 decoder");
   std::unique_ptr<bz_stream, int (*)(bz_stream*)> guard(&bz, BZ2_bzDecompressEnd);
   return run_decoder(input, sink, "unexpected end of bzip2 stream",
-                     [&](std::span<const std::uint8_t>& in, bool, std::vector<std::uint8_t>& out,
+                     [&](std::span<const std::uint8_t>& in, bool, std::span<std::uint8_t> out,
                          std::size_t& produced, bool& ended) -> Status {
                        bz.next_in = const_cast<char*>(reinterpret_cast<const char*>(in.data()));
                        bz.avail_in = static_cast<unsigned>(in.size());
@@ -128,7 +139,7 @@ Status run_lzma(lzma_stream& stream, const InputChunks& input, const OutputSink&
   const std::string corrupt = std::string("corrupt ") + name + " stream";
   return run_decoder(input, sink, cut_off.c_str(),
                      [&](std::span<const std::uint8_t>& in, bool input_ended,
-                         std::vector<std::uint8_t>& out, std::size_t& produced,
+                         std::span<std::uint8_t> out, std::size_t& produced,
                          bool& ended) -> Status {
                        stream.next_in = in.data();
                        stream.avail_in = in.size();
@@ -224,7 +235,7 @@ Status decompress_zstd(const InputChunks& input, const OutputSink& sink) {
   std::size_t last = 1;  // 0 once a frame is complete
   return run_decoder(input, sink, "unexpected end of Zstandard stream",
                      [&](std::span<const std::uint8_t>& in, bool input_ended,
-                         std::vector<std::uint8_t>& out, std::size_t& produced,
+                         std::span<std::uint8_t> out, std::size_t& produced,
                          bool& ended) -> Status {
                        if (input_ended) {
                          // Flush what the decoder still holds; a complete frame ends the entry.
