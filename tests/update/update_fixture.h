@@ -10,26 +10,14 @@
 #include "app/app_state.h"
 #include "json/writer.h"
 #include "support/scratch.h"
+#include "support/test_launcher_paths.h"
 
 namespace quorvin::test {
 
 class UpdateFixture : public ::testing::Test {
  protected:
-  UpdateFixture() {
-    LauncherPaths paths;
-    paths.install_root = dir_ / "launcher";
-    paths.candidate_dirs = {paths.install_root};
-    paths.data_dir = dir_ / "data";
-    paths.manifest_path = paths.install_root / "client-manifest.json";
-    paths.server_path = paths.install_root / "quorvin-server.json";
-    paths.launcher_config_path = paths.install_root / "launcher-config.json";
-    paths.cache_path = paths.data_dir / "launcher-config-cache.json";
-    paths.theme_dir = paths.data_dir / "theme";
-    paths.theme_path = paths.theme_dir / "launcher-theme.json";
-    paths.settings_path = paths.data_dir / "quorvin-launcher-settings-rs.json";
-    std::filesystem::create_directories(paths.install_root);
-    ctx_ = make_app_state(paths, LauncherSettings{});
-  }
+  UpdateFixture()
+      : ctx_(make_app_state(testing::launcher_paths_below(dir_.path()), LauncherSettings{})) {}
 
   // Writes launcher-config.json beside the launcher with this updater section.
   void set_updater(bool enabled, const std::string& feed_url, const std::string& download_url = "",
