@@ -281,21 +281,21 @@ TEST(ExtractionErrors, FileSystemErrors) {
   Status missing = extract_client_archive(dir / "absent.zip", dir / "target");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().kind(), LauncherError::Kind::Io);
-  EXPECT_EQ(missing.error().message(), "No such file or directory");
+  EXPECT_EQ(missing.error().message(), "No such file or directory (os error 2)");
 
   // A target that is a file cannot take the files.
   test::write_file(dir / "file-target", "in the way");
   Status into_file = extract_client_archive(dir / "client.zip", dir / "file-target");
   ASSERT_FALSE(into_file.ok());
   EXPECT_EQ(into_file.error().kind(), LauncherError::Kind::Io);
-  EXPECT_EQ(into_file.error().message(), "Not a directory");
+  EXPECT_EQ(into_file.error().message(), "Not a directory (os error 20)");
 
   // A folder where a file of the archive belongs.
   std::filesystem::create_directories(dir / "blocked/connect.exe");
   Status blocked = extract_client_archive(dir / "client.zip", dir / "blocked");
   ASSERT_FALSE(blocked.ok());
   EXPECT_EQ(blocked.error().kind(), LauncherError::Kind::Io);
-  EXPECT_EQ(blocked.error().message(), "Is a directory");
+  EXPECT_EQ(blocked.error().message(), "Is a directory (os error 21)");
 }
 
 }  // namespace

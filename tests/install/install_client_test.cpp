@@ -230,7 +230,7 @@ TEST_F(InstallClient, PackageAndFolderFailures) {
        target, "Missing connect.exe. Install the DAoC client."},
       {R"({"vcRedistUrl":"","clientArchiveName":"a/b.zip","clientDownloadUrl":")" +
            server.url("/good.zip") + "\"}",
-       target, "No such file or directory"},
+       target, "No such file or directory (os error 2)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -259,7 +259,7 @@ TEST_F(InstallClient, TargetThatIsAFile) {
   Status done = install_client(app_, ctx_, (dir_ / "file/sub").string());
   ASSERT_FALSE(done.ok());
   EXPECT_EQ(done.error().kind(), LauncherError::Kind::Io);
-  EXPECT_EQ(done.error().message(), "Not a directory");
+  EXPECT_EQ(done.error().message(), "Not a directory (os error 20)");
 }
 
 TEST_F(InstallClient, RuntimeStepFailures) {
