@@ -102,6 +102,25 @@ TEST(Extraction, OverwritesFilesOfTheArchiveAndLeavesOthers) {
   EXPECT_EQ(read_tree(dir / "target"), (Tree{{"connect.exe", "new"}, {"user.dat", "mine"}}));
 }
 
+TEST(Extraction, Zip64DirectoryAndDataInFront) {
+  for (bool zip64 : {false, true}) {
+    for (const std::string& prefix : {std::string(), std::string(5000, 'S')}) {
+      SCOPED_TRACE(std::string(zip64 ? "Zip64" : "classic") + (prefix.empty() ? "" : " + stub"));
+      TempDir dir;
+      ZipBuilder zip;
+      zip.zip64 = zip64;
+      zip.prefix = prefix;
+      zip.deflated("Client/connect.exe", "connect");
+      zip.zstandard("Client/data/x.mpk", std::string(70000, 'x'));
+      zip.write(dir / "client.zip");
+      Status extracted = extract_client_archive(dir / "client.zip", dir / "out");
+      ASSERT_TRUE(extracted.ok()) << extracted.error().message();
+      EXPECT_EQ(read_tree(dir / "out"),
+                (Tree{{"connect.exe", "connect"}, {"data/x.mpk", std::string(70000, 'x')}}));
+    }
+  }
+}
+
 TEST(Extraction, NameEncodings) {
   TempDir dir;
   ZipBuilder zip;
