@@ -42,10 +42,7 @@ ClientManifest default_client_manifest() {
 }
 
 std::optional<std::size_t> client_manifest_field_index(std::string_view key) {
-  const auto& fields = record_spec(std::type_identity<ClientManifest>{}).fields;
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    if (fields[i].key == key) return i;
-  return std::nullopt;
+  return json::field_index(record_spec(std::type_identity<ClientManifest>{}), key);
 }
 
 Result<ClientManifest> deserialize_client_manifest(std::string_view text) {

@@ -5,23 +5,11 @@
 #include <cstdio>
 #include <string>
 
+#include "app/text.h"
+
 namespace quorvin::json {
 
 namespace {
-
-// Decodes one UTF-8 character at `i`; returns its length, or 0 for a byte that starts none.
-std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& c) {
-  unsigned char b = static_cast<unsigned char>(s[i]);
-  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + len > s.size()) return 0;
-  c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  for (std::size_t k = 1; k < len; ++k) {
-    unsigned char cont = static_cast<unsigned char>(s[i + k]);
-    if ((cont & 0xC0) != 0x80) return 0;
-    c = (c << 6) | (cont & 0x3F);
-  }
-  return len;
-}
 
 // Characters a debug text shows escaped: controls and invisible format characters.
 bool shown_escaped(char32_t c) {

@@ -59,6 +59,14 @@ struct RecordSpec {
   bool required = false;  // every member must be given (no defaults)
 };
 
+// Position of a key in a record's table (exact comparison), or nullopt.
+template <class Record>
+std::optional<std::size_t> field_index(const RecordSpec<Record>& spec, std::string_view key) {
+  for (std::size_t i = 0; i < spec.fields.size(); ++i)
+    if (spec.fields[i].key == key) return i;
+  return std::nullopt;
+}
+
 // A type with a declared table.
 template <class T>
 concept DeclaredRecord = requires {

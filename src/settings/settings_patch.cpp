@@ -48,10 +48,7 @@ const json::RecordSpec<SettingsPatch>& record_spec(std::type_identity<SettingsPa
 }
 
 std::optional<std::size_t> settings_patch_field_index(std::string_view key) {
-  const auto& fields = record_spec(std::type_identity<SettingsPatch>{}).fields;
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    if (fields[i].key == key) return i;
-  return std::nullopt;
+  return json::field_index(record_spec(std::type_identity<SettingsPatch>{}), key);
 }
 
 Result<SettingsPatch> deserialize_settings_patch(const json::Value& value) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -39,15 +40,22 @@ const std::map<std::string, std::function<std::string(std::string_view)>>& reade
   return table;
 }
 
-// The shared test data folder; QUORVIN_SHARED_TESTDATA in the environment overrides the built-in
-// place (for work trees that do not sit beside it).
-std::string shared_testdata() {
+// The shared test data folder: QUORVIN_SHARED_TESTDATA from the environment, else the one beside
+// the source tree, else the nearest shared/testdata above it (work trees sit deeper).
+std::filesystem::path shared_testdata() {
   const char* env = std::getenv("QUORVIN_SHARED_TESTDATA");
-  return env != nullptr && *env != '\0' ? env : QUORVIN_SHARED_TESTDATA;
+  if (env != nullptr && *env != '\0') return env;
+  std::filesystem::path built_in = QUORVIN_SHARED_TESTDATA;
+  if (std::filesystem::exists(built_in)) return built_in;
+  for (std::filesystem::path dir = QUORVIN_TEST_SOURCE_DIR; dir.has_relative_path();
+       dir = dir.parent_path()) {
+    if (std::filesystem::exists(dir / "shared" / "testdata")) return dir / "shared" / "testdata";
+  }
+  return built_in;
 }
 
 TEST(ReferenceReaderCases, EveryCaseGivesTheReferenceOutcome) {
-  std::ifstream file(shared_testdata() + "/json-reader-cases.jsonl");
+  std::ifstream file(shared_testdata() / "json-reader-cases.jsonl");
   ASSERT_TRUE(file) << "missing json-reader-cases.jsonl";
   std::string line;
   int cases = 0;
