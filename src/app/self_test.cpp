@@ -43,13 +43,7 @@ SelfTestOutcome launch(const std::vector<std::string>& args) {
   }
   ClientStatus status = verify_client_folder(args[2], default_client_manifest());
   if (!status.ok) return failure(status.message);
-  std::string connect_exe = status.connect_exe.value_or("");
-  json::Value::Object plan;
-  plan["arguments"] = json::Value::Array{status.game_dll.value_or(""), "127.0.0.1", args[3],
-                                         kPasswordMask};
-  plan["connect_exe"] = connect_exe;
-  plan["working_directory"] = path_text(std::filesystem::path(connect_exe).parent_path());
-  return success(json::write(json::Value(std::move(plan)), json::Style::Pretty));
+  return success(launch_plan_text(status, args[3]));
 }
 
 SelfTestOutcome bootstrap() {
@@ -89,6 +83,16 @@ SelfTestOutcome install(const std::vector<std::string>& args) {
 }
 
 }  // namespace
+
+std::string launch_plan_text(const ClientStatus& status, const std::string& username) {
+  std::string connect_exe = status.connect_exe.value_or("");
+  json::Value::Object plan;
+  plan["arguments"] =
+      json::Value::Array{status.game_dll.value_or(""), "127.0.0.1", username, kPasswordMask};
+  plan["connect_exe"] = connect_exe;
+  plan["working_directory"] = path_text(std::filesystem::path(connect_exe).parent_path());
+  return json::write(json::Value(std::move(plan)), json::Style::Pretty);
+}
 
 std::optional<SelfTestOption> self_test_option(const std::vector<std::string>& args) {
   if (args.size() < 2) return std::nullopt;

@@ -26,4 +26,11 @@ SelfTestOutcome run_self_test(SelfTestOption option, const std::vector<std::stri
 // Written in place of the password in the launch plan.
 inline constexpr const char* kPasswordMask = "********";
 
+struct ClientStatus;
+
+// The launch plan of a ready client folder as the launch self-test prints it (indented JSON,
+// members in ascending order): the four arguments connect.exe would get, with the password
+// masked, connect.exe's path and the folder it would start in.
+std::string launch_plan_text(const ClientStatus& status, const std::string& username);
+
 }  // namespace quorvin

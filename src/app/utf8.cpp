@@ -44,17 +44,6 @@ std::size_t sequence_length(std::string_view s, std::size_t at, std::size_t& bad
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view bytes) {
-  std::size_t at = 0;
-  while (at < bytes.size()) {
-    std::size_t bad_end = 0;
-    std::size_t length = sequence_length(bytes, at, bad_end);
-    if (length == 0) return false;
-    at += length;
-  }
-  return true;
-}
-
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -1,6 +1,6 @@
 #include "config/env_placeholders.h"
 
-#include "app/utf8.h"
+#include "app/text.h"
 #include "platform/environment.h"
 
 namespace quorvin {

@@ -16,6 +16,20 @@ static_assert(UserKey::kSize == crypto_secretbox_KEYBYTES);
 
 bool crypto_ready() { return sodium_init() >= 0; }
 
+// The nonce of a value: a keyed hash of the value under a key derived from the user key. Equal
+// values seal to equal bytes (a saved file reads and saves back unchanged); different values
+// never share a nonce.
+void synthetic_nonce(const UserKey& key, std::string_view plain, unsigned char* nonce) {
+  static constexpr std::string_view kContext = "quorvin data protection nonce";
+  UserKey nonce_key;
+  crypto_generichash(nonce_key.data(), UserKey::kSize,
+                     reinterpret_cast<const unsigned char*>(kContext.data()), kContext.size(),
+                     key.data(), UserKey::kSize);
+  crypto_generichash(nonce, crypto_secretbox_NONCEBYTES,
+                     reinterpret_cast<const unsigned char*>(plain.data()), plain.size(),
+                     nonce_key.data(), UserKey::kSize);
+}
+
 // The key that seals: the Secret Service's where one runs (stored there on first use), else the
 // key file's.
 Result<UserKey> sealing_key(const std::filesystem::path& key_folder) {
@@ -48,7 +62,7 @@ Result<std::string> protect_user_data(std::string_view plain, const std::filesys
   if (!key) return std::move(key).error();
   std::string sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(), '\0');
   auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
-  randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+  synthetic_nonce(*key, plain, nonce);
   crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
                         reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), nonce,
                         key->data());

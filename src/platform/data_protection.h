@@ -11,7 +11,8 @@ namespace quorvin::platform {
 
 // The current user's data protection: bytes sealed so that only this user on this machine can
 // open them again. The seal is libsodium's secretbox under a random per-user key; the sealed
-// bytes are the random nonce followed by the ciphertext.
+// bytes are the nonce followed by the ciphertext. The nonce is a keyed hash of the value, so
+// sealing the same value twice gives the same bytes (no nonce is ever shared by two values).
 //
 // The key is kept in the Secret Service (the user's keyring) where one runs; else in the key
 // file of `key_folder`, created with mode 0600 on first use. Opening tries every key that can be

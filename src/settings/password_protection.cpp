@@ -2,7 +2,7 @@
 
 #include <sodium.h>
 
-#include "app/utf8.h"
+#include "app/text.h"
 #include "platform/data_protection.h"
 
 namespace quorvin {

@@ -46,11 +46,15 @@ TEST_F(KeyFileStore, SealsAndOpensWithAPrivateKeyFileMadeOnFirstUse) {
 
   EXPECT_EQ(unprotect_user_data(*sealed, dir_.path()), secret);
 
-  // The same key seals again: a second value opens too, and each seal differs (random nonce).
+  // The same key seals again: the same value gives the same bytes, another value other bytes
+  // and another nonce.
   auto again = protect_user_data(secret, dir_.path());
   ASSERT_TRUE(again.ok());
-  EXPECT_NE(*again, *sealed);
-  EXPECT_EQ(unprotect_user_data(*again, dir_.path()), secret);
+  EXPECT_EQ(*again, *sealed);
+  auto other = protect_user_data("another", dir_.path());
+  ASSERT_TRUE(other.ok());
+  EXPECT_NE(other->substr(0, 24), sealed->substr(0, 24));
+  EXPECT_EQ(unprotect_user_data(*other, dir_.path()), "another");
 }
 
 TEST_F(KeyFileStore, ValueOfAnotherKeyOrDamagedDoesNotOpen) {

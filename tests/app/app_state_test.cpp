@@ -1,0 +1,58 @@
+#include "app/app_state.h"
+
+#include <gtest/gtest.h>
+
+#include "../support/scratch.h"
+
+namespace quorvin {
+namespace {
+
+using quorvin::testing::read_file;
+using quorvin::testing::write_file;
+
+class AppStateTest : public ::testing::Test {
+ protected:
+  void SetUp() override { quorvin::testing::isolate_user_folders(env_, dir_ / "xdg"); }
+  std::filesystem::path settings_path() const {
+    return dir_ / "xdg" / "Quorvin" / "Launcher" / "quorvin-launcher-settings-rs.json";
+  }
+  quorvin::testing::ScopedEnv env_;
+  quorvin::testing::TempDir dir_;
+};
+
+TEST_F(AppStateTest, LoadsTheSettingsFile) {
+  write_file(settings_path(), R"({"client_folder": "/games/daoc"})");
+  auto state = create_app_state({dir_.path()});
+  ASSERT_TRUE(state.ok());
+  EXPECT_EQ(state->paths.candidate_dirs.front(), dir_.path());
+  EXPECT_EQ(state->settings->lock()->client_folder, "/games/daoc");
+}
+
+TEST_F(AppStateTest, UnreadableSettingsFallBackToDefaultsAndStayOnDisk) {
+  for (const std::string broken : {"{not json", "\xFF"}) {
+    write_file(settings_path(), broken);
+    auto state = create_app_state({});
+    ASSERT_TRUE(state.ok());
+    EXPECT_EQ(*state->settings->lock(), default_launcher_settings());
+    EXPECT_EQ(read_file(settings_path()), broken);
+  }
+}
+
+TEST_F(AppStateTest, MissingSettingsFileIsNotCreated) {
+  auto state = create_app_state({});
+  ASSERT_TRUE(state.ok());
+  EXPECT_TRUE(std::filesystem::is_directory(state->paths.data_dir));
+  EXPECT_FALSE(std::filesystem::exists(settings_path()));
+}
+
+TEST_F(AppStateTest, FailsOnlyWhenThePathsCannotBeResolved) {
+  write_file(dir_ / "blocker", "x");
+  env_.set("XDG_DATA_HOME", (dir_ / "blocker").string());
+  auto state = create_app_state({});
+  ASSERT_FALSE(state.ok());
+  EXPECT_EQ(debug_launcher_error(state.error()),
+            "Io(Os { code: 20, message: \"Not a directory\" })");
+}
+
+}  // namespace
+}  // namespace quorvin
