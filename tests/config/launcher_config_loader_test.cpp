@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "app/utf8.h"
+#include "config/document_loaders.h"
+#include "config/remote_config.h"
 #include "config/theme_images.h"
 #include "support/loopback_server.h"
 #include "support/scratch.h"
@@ -326,6 +330,36 @@ TEST_F(LoaderTest, ThemeImagesResolveAgainstTheThemeFolderWhateverTheirSource) {
   EXPECT_EQ(loaded->theme.news_image, "https://cdn/news.png");
   EXPECT_EQ(loaded->theme.logo, "./logo.png");
   EXPECT_EQ(loaded->theme.background_image, "");
+}
+
+TEST_F(LoaderTest, CacheIsNeverSeenHalfWritten) {
+  // A large document, so that a write in place would be caught midway.
+  std::string news;
+  for (int i = 0; i < 2000; ++i) {
+    news += std::string(i ? "," : "") + R"({"title":"Item )" + std::to_string(i) +
+            R"(","body":"A body long enough to make the document take a while to write."})";
+  }
+  server_.serve("/config.json", 200, R"({"news":[)" + news + "]}");
+  write_manifest(R"("launcherConfigUrl":")" + server_.url("/config.json") + R"(")");
+  auto manifest = load_client_manifest(paths_);
+  ASSERT_TRUE(manifest.ok());
+  ASSERT_TRUE(fetch_remote_launcher_config(*manifest, paths_.cache_path).has_value());
+
+  std::atomic<bool> writing = true;
+  std::thread writer([&] {
+    for (int i = 0; i < 40; ++i) fetch_remote_launcher_config(*manifest, paths_.cache_path);
+    writing = false;
+  });
+  int reads = 0;
+  int failures = 0;
+  while (writing) {
+    auto cached = load_launcher_config_file(paths_.cache_path);
+    ++reads;
+    if (!cached || cached->news.size() != 2000u) ++failures;
+  }
+  writer.join();
+  EXPECT_GT(reads, 0);
+  EXPECT_EQ(failures, 0);
 }
 
 }  // namespace
