@@ -11,6 +11,7 @@
 #include <string>
 
 #include "config/launcher_config_loader.h"
+#include "support/launcher_paths_in.h"
 
 namespace {
 
@@ -29,16 +30,7 @@ struct Fixture {
   Fixture() {
     std::string pattern = (fs::temp_directory_path() / "quorvin-bench-XXXXXX").string();
     root = ::mkdtemp(pattern.data());
-    paths.install_root = root / "app";
-    paths.candidate_dirs = {paths.install_root};
-    paths.data_dir = root / "data";
-    paths.manifest_path = paths.install_root / "client-manifest.json";
-    paths.server_path = paths.install_root / "quorvin-server.json";
-    paths.launcher_config_path = paths.install_root / "launcher-config.json";
-    paths.cache_path = paths.data_dir / "launcher-config-cache.json";
-    paths.theme_dir = paths.data_dir / "theme";
-    paths.theme_path = paths.theme_dir / "launcher-theme.json";
-    paths.settings_path = paths.data_dir / "quorvin-launcher-settings-rs.json";
+    paths = quorvin::testing::launcher_paths_in(root / "app", root / "data");
     client_folder = (root / "game").string();
 
     write(paths.manifest_path, R"({

@@ -11,6 +11,7 @@
 #include "config/document_loaders.h"
 #include "config/remote_config.h"
 #include "config/theme_images.h"
+#include "support/launcher_paths_in.h"
 #include "support/loopback_server.h"
 #include "support/scratch.h"
 
@@ -32,16 +33,7 @@ std::string text_of(const fs::path& path) { return utf8_lossy(path.native()); }
 class LoaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    paths_.install_root = dir_ / "app";
-    paths_.candidate_dirs = {paths_.install_root};
-    paths_.data_dir = dir_ / "data";
-    paths_.manifest_path = paths_.install_root / "client-manifest.json";
-    paths_.server_path = paths_.install_root / "quorvin-server.json";
-    paths_.launcher_config_path = paths_.install_root / "launcher-config.json";
-    paths_.cache_path = paths_.data_dir / "launcher-config-cache.json";
-    paths_.theme_dir = paths_.data_dir / "theme";
-    paths_.theme_path = paths_.theme_dir / "launcher-theme.json";
-    paths_.settings_path = paths_.data_dir / "quorvin-launcher-settings-rs.json";
+    paths_ = quorvin::testing::launcher_paths_in(dir_ / "app", dir_ / "data");
     fs::create_directories(paths_.install_root);
     fs::create_directories(paths_.data_dir);
     fs::create_directories(game_);
