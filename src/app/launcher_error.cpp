@@ -46,9 +46,9 @@ LauncherError LauncherError::io(std::string message, std::string debug) {
 }
 LauncherError LauncherError::io(const std::error_code& code) {
   std::string text = system_error_text(code);
-  std::string debug = "Os { code: " + std::to_string(code.value()) + ", message: " +
-                      quoted_debug(text) + " }";
-  return {Kind::Io, std::move(text), std::move(debug)};
+  std::string number = std::to_string(code.value());
+  std::string debug = "Os { code: " + number + ", message: " + quoted_debug(text) + " }";
+  return {Kind::Io, text + " (os error " + number + ")", std::move(debug)};
 }
 LauncherError LauncherError::json(std::string message) {
   return {Kind::Json, std::move(message), {}};

@@ -16,6 +16,7 @@ class LauncherError {
   // Wrapped errors of the operating system and of the libraries: `message` is the wrapped
   // error's own text, `debug` the wrapped value's debug form (empty: the message is used).
   static LauncherError io(std::string message, std::string debug = {});
+  // An operating-system error: the system's message and " (os error N)".
   static LauncherError io(const std::error_code& code);
   static LauncherError json(std::string message);
   static LauncherError http(std::string message);

@@ -19,7 +19,7 @@ TEST(LauncherError, DisplayTextHasNoPrefix) {
 TEST(LauncherError, IoErrorShowsTheSystemMessageOnly) {
   auto error = LauncherError::io(std::error_code(ENOENT, std::system_category()));
   EXPECT_EQ(error.kind(), LauncherError::Kind::Io);
-  EXPECT_EQ(display_launcher_error(error), "No such file or directory");
+  EXPECT_EQ(display_launcher_error(error), "No such file or directory (os error 2)");
   EXPECT_EQ(debug_launcher_error(error),
             "Io(Os { code: 2, message: \"No such file or directory\" })");
 }

@@ -88,7 +88,7 @@ TEST_F(LauncherPathsTest, DataFolderThatCannotBeCreatedIsAnIoError) {
   auto paths = resolve_launcher_paths({});
   ASSERT_FALSE(paths.ok());
   EXPECT_EQ(paths.error().kind(), LauncherError::Kind::Io);
-  EXPECT_EQ(paths.error().message(), "Not a directory");
+  EXPECT_EQ(paths.error().message(), "Not a directory (os error 20)");
 }
 
 TEST(FindConfigFile, TakesTheFirstNonEmptyFileElseTheFirstFolder) {

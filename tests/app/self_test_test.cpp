@@ -161,7 +161,7 @@ TEST_F(SelfTestBinary, BootstrapFailsWithTheMessageNamingTheBrokenFile) {
   std::filesystem::create_directories(data_dir() / "quorvin-launcher-settings-rs.json");
   ProcessResult folder = run({"--self-test-bootstrap"});
   EXPECT_EQ(folder.exit_code, 1);
-  EXPECT_EQ(folder.err, "Is a directory\n");
+  EXPECT_EQ(folder.err, "Is a directory (os error 21)\n");
 }
 
 TEST_F(SelfTestBinary, BootstrapFailsWhenTheDataFolderCannotBeCreated) {
@@ -169,7 +169,7 @@ TEST_F(SelfTestBinary, BootstrapFailsWhenTheDataFolderCannotBeCreated) {
   ProcessResult r = run({"--self-test-bootstrap"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Not a directory\n");
+  EXPECT_EQ(r.err, "Not a directory (os error 20)\n");
 }
 
 TEST_F(SelfTestBinary, VerifyPrintsTheVerdictAlsoWhenItIsNotOk) {
@@ -199,7 +199,7 @@ TEST_F(SelfTestBinary, InstallCreatesTheTargetFolderBeforeItFails) {
   write_file(dir_ / "file", "x");
   ProcessResult blocked = run({"--self-test-install", "client.zip", (dir_ / "file" / "client").string()});
   EXPECT_EQ(blocked.exit_code, 1);
-  EXPECT_EQ(blocked.err, "Not a directory\n");
+  EXPECT_EQ(blocked.err, "Not a directory (os error 20)\n");
 }
 
 TEST(LaunchPlan, ListsTheArgumentsWithThePasswordMaskedInAscendingMemberOrder) {

@@ -104,7 +104,7 @@ TEST_F(DocumentLoadersTest, UnreadableFilesAreIoErrors) {
   auto folder = load_server_config(server_path());
   ASSERT_FALSE(folder.ok());
   EXPECT_EQ(folder.error().kind(), LauncherError::Kind::Io);
-  EXPECT_EQ(folder.error().message(), "Is a directory");
+  EXPECT_EQ(folder.error().message(), "Is a directory (os error 21)");
 
   write_file(manifest_paths().manifest_path, std::string("\xFF\xFE{\0}\0", 6));
   auto utf16 = load_client_manifest(manifest_paths());

@@ -161,7 +161,7 @@ TEST_F(SaveSettingsTest, FailedWriteKeepsTheNewValuesInMemoryAndReleasesTheLock)
   auto saved = save_settings(state_, p);
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(saved.error().kind(), LauncherError::Kind::Io);
-  EXPECT_EQ(saved.error().message(), "Not a directory");
+  EXPECT_EQ(saved.error().message(), "Not a directory (os error 20)");
   EXPECT_EQ(current().selected_realm, "albion");  // also proves the lock was given back
 }
 

@@ -285,7 +285,7 @@ TEST_F(SettingsFileTest, UnreadableFilesAreIoErrors) {
   auto folder = load_launcher_settings(paths_);
   ASSERT_FALSE(folder.ok());
   EXPECT_EQ(folder.error().kind(), LauncherError::Kind::Io);
-  EXPECT_EQ(folder.error().message(), "Is a directory");
+  EXPECT_EQ(folder.error().message(), "Is a directory (os error 21)");
 }
 
 TEST_F(SettingsFileTest, SaveCreatesTheDataFolderOrFailsWithItsIoError) {
@@ -298,7 +298,7 @@ TEST_F(SettingsFileTest, SaveCreatesTheDataFolderOrFailsWithItsIoError) {
   auto saved = save_launcher_settings(paths_, default_launcher_settings());
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(saved.error().kind(), LauncherError::Kind::Io);
-  EXPECT_EQ(saved.error().message(), "Not a directory");
+  EXPECT_EQ(saved.error().message(), "Not a directory (os error 20)");
 }
 
 // A write that stops midway (here: the file size limit, as on a full disk) leaves the previous
@@ -319,7 +319,7 @@ TEST_F(SettingsFileTest, FailedWriteKeepsThePreviousFile) {
 
   ASSERT_FALSE(result.ok());
   EXPECT_EQ(result.error().kind(), LauncherError::Kind::Io);
-  EXPECT_EQ(result.error().message(), "File too large");
+  EXPECT_EQ(result.error().message(), "File too large (os error 27)");
   EXPECT_EQ(read_file(paths_.settings_path), before);
   auto entries = data_folder_entries();
   EXPECT_TRUE(std::none_of(entries.begin(), entries.end(),
