@@ -10,14 +10,17 @@
 #include "app/app_state.h"
 #include "json/writer.h"
 #include "support/scratch.h"
-#include "support/test_launcher_paths.h"
+#include "support/launcher_paths_in.h"
 
 namespace quorvin::test {
 
 class UpdateFixture : public ::testing::Test {
  protected:
   UpdateFixture()
-      : ctx_(make_app_state(testing::launcher_paths_below(dir_.path()), LauncherSettings{})) {}
+      : ctx_(make_app_state(testing::launcher_paths_in(dir_ / "launcher", dir_ / "data"),
+                            LauncherSettings{})) {
+    std::filesystem::create_directories(ctx_.paths.install_root);
+  }
 
   // Writes launcher-config.json beside the launcher with this updater section.
   void set_updater(bool enabled, const std::string& feed_url, const std::string& download_url = "",
