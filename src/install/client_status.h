@@ -1,8 +1,5 @@
 #pragma once
 
-// PLACEHOLDER until the client installation lands: the record and the declaration are final,
-// verify_client_folder below does not check anything yet.
-
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +10,7 @@
 
 namespace quorvin {
 
-// The verdict on a client folder.
+// The verdict on a client folder: `ok` exactly when both paths are present.
 struct ClientStatus {
   bool ok = false;
   std::string message;
@@ -25,7 +22,10 @@ struct ClientStatus {
 
 const json::RecordSpec<ClientStatus>& record_spec(std::type_identity<ClientStatus>);
 
-// Decides whether `folder` (may hold %NAME% placeholders) holds a client that can be started.
+// Decides whether `folder` (may hold %NAME% placeholders) holds a client that can be started:
+// an existing folder with connect.exe and a game library (game1127.dll, else the first of the
+// manifest's alternate libraries and required files ending in ".dll" that exists, else the
+// first folder entry named game*.dll). Only reads the file system and never fails.
 ClientStatus verify_client_folder(std::string_view folder, const ClientManifest& manifest);
 
 }  // namespace quorvin
