@@ -26,18 +26,7 @@ struct Call {
     g_object_unref(value);
   }
   // A string member of the arguments, or nothing when it is absent or not a string.
-  std::optional<std::string> text(const char* key) const {
-    std::optional<std::string> out;
-    if (!jsc_value_is_object(args)) return out;
-    JSCValue* member = jsc_value_object_get_property(args, key);
-    if (jsc_value_is_string(member)) {
-      char* raw = jsc_value_to_string(member);
-      out = raw;
-      g_free(raw);
-    }
-    g_object_unref(member);
-    return out;
-  }
+  std::optional<std::string> text(const char* key) const { return string_member(args, key); }
   bool has(const char* key) const {
     if (!jsc_value_is_object(args)) return false;
     JSCValue* member = jsc_value_object_get_property(args, key);
@@ -280,6 +269,19 @@ void run_shell_command(const std::string& command, JSCValue* args, ShellCommandT
   auto handler = handlers().find(command);
   if (handler == handlers().end()) return call.reject(command_not_available_text(command));
   handler->second(command, call);
+}
+
+std::optional<std::string> string_member(JSCValue* object, const char* key) {
+  std::optional<std::string> out;
+  if (!jsc_value_is_object(object)) return out;
+  JSCValue* member = jsc_value_object_get_property(object, key);
+  if (jsc_value_is_string(member)) {
+    char* raw = jsc_value_to_string(member);
+    out = raw;
+    g_free(raw);
+  }
+  g_object_unref(member);
+  return out;
 }
 
 bool is_external_link(const std::string& url) {

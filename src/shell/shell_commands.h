@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/app_context.h"
@@ -32,6 +33,9 @@ using ShellReply = std::function<void(bool ok, JSCValue* value)>;
 // answers that it is not available. `args` is the call's argument object. Main thread only.
 void run_shell_command(const std::string& command, JSCValue* args, ShellCommandTarget& target,
                        ShellReply reply);
+
+// The member `key` of a script object when it is a string.
+std::optional<std::string> string_member(JSCValue* object, const char* key);
 
 // True for the link schemes the URL opener takes over from the web view.
 bool is_external_link(const std::string& url);

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/access_table.h"
+#include "json/writer.h"
 #include "shell/asset_scheme.h"
 #include "shell/bridge_script.h"
 #include "shell/folder_dialog.h"
@@ -40,24 +41,6 @@ std::string random_hex(size_t bytes) {
     hex += kDigits[c & 15];
   }
   return hex;
-}
-
-// A JSON string literal, for the event name placed into the delivery script.
-std::string json_quote(std::string_view text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
 }
 
 // Replies to one page call; the script message reply is kept until the answer comes back.
@@ -169,7 +152,7 @@ class Shell final : public AppHandle, public ShellCommandTarget {
   void deliver_event(const std::string& event, const std::string& payload_json) override {
     if (view_ == nullptr || !listeners_.contains(event)) return;
     std::string script = "window[\"" + event_hook_ + "\"]&&window[\"" + event_hook_ + "\"](" +
-                         json_quote(event) + "," +
+                         json::quote(event) + "," +
                          (payload_json.empty() ? std::string("null") : payload_json) + ")";
     webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
                                         nullptr, nullptr);
@@ -218,18 +201,6 @@ class Shell final : public AppHandle, public ShellCommandTarget {
     return uri != nullptr && std::string_view(uri).starts_with(kPageOrigin);
   }
 
-  std::string member_text(JSCValue* message, const char* key) {
-    std::string out;
-    JSCValue* member = jsc_value_object_get_property(message, key);
-    if (jsc_value_is_string(member)) {
-      char* raw = jsc_value_to_string(member);
-      out = raw;
-      g_free(raw);
-    }
-    g_object_unref(member);
-    return out;
-  }
-
   void handle_message(JSCValue* message, WebKitScriptMessageReply* script_reply) {
     if (bench_report_) {
       bench_report_ = false;
@@ -239,13 +210,11 @@ class Shell final : public AppHandle, public ShellCommandTarget {
                    static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
     }
     auto pending = std::make_shared<PendingReply>(script_reply, jsc_value_get_context(message));
-    bool object = jsc_value_is_object(message);
-    std::string command = object ? member_text(message, "cmd") : "";
-    std::string args_json = object ? member_text(message, "args") : "";
-    if (args_json.empty()) args_json = "{}";
+    std::string command = string_member(message, "cmd").value_or("");
+    std::string args_json = string_member(message, "args").value_or("{}");
     // Only the script injected into our own page knows the secret; a call without it comes from
     // some other page and gets no command, the program's own included.
-    bool local = object && member_text(message, "secret") == secret_ && is_local_page();
+    bool local = string_member(message, "secret") == secret_ && is_local_page();
     CallOrigin origin{context_.window.label, local};
 
     switch (check_call(*context_.access, command, origin)) {

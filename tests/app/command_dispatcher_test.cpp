@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/launcher_paths_in.h"
 #include "../support/scratch.h"
 #include "json/reader.h"
 #include "settings/settings_file.h"
@@ -57,10 +58,9 @@ class DispatcherTest : public ::testing::Test {
  protected:
   void SetUp() override {
     quorvin::testing::isolate_user_folders(env_, dir_ / "xdg");
-    LauncherPaths paths;
-    paths.data_dir = dir_ / "xdg" / "Quorvin" / "Launcher";
-    paths.settings_path = paths.data_dir / "quorvin-launcher-settings-rs.json";
-    state_ = make_app_state(paths, default_launcher_settings());
+    state_ = make_app_state(
+        quorvin::testing::launcher_paths_in(dir_ / "launcher", dir_ / "xdg" / "Quorvin" / "Launcher"),
+        default_launcher_settings());
     launch_runs = 0;
   }
   CommandReply run(const CommandEntry& entry, std::string_view args) {
