@@ -168,6 +168,11 @@ class Shell final : public AppHandle, public ShellCommandTarget {
                                    WebKitPolicyDecisionType type, Shell* self) {
     return self->decide_policy(decision, type);
   }
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, Shell* self) {
+    // window.open: no second window; web and mail links go to the URL opener.
+    self->open_elsewhere(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+    return nullptr;
+  }
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, Shell* self) {
     // A new document starts without listeners.
     if (event == WEBKIT_LOAD_COMMITTED) self->listeners_.clear();
@@ -243,6 +248,13 @@ class Shell final : public AppHandle, public ShellCommandTarget {
     }
   }
 
+  // Links meant for a new window go to the URL opener, within its scope.
+  void open_elsewhere(const std::string& uri) {
+    if (is_external_link(uri) && opener_url_allowed(*context_.access, uri, false)) {
+      open_url_with_system(uri, [](std::optional<std::string>) {});
+    }
+  }
+
   gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
@@ -254,10 +266,7 @@ class Shell final : public AppHandle, public ShellCommandTarget {
                        (webkit_navigation_action_get_modifiers(action) &
                         (GDK_CONTROL_MASK | GDK_SHIFT_MASK)));
     if (new_window) {
-      // Links meant for a new window go to the URL opener, within its scope.
-      if (is_external_link(uri) && opener_url_allowed(*context_.access, uri, false)) {
-        open_url_with_system(uri, [](std::optional<std::string>) {});
-      }
+      open_elsewhere(uri);
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -327,6 +336,7 @@ void Shell::build() {
   webkit_settings_set_enable_developer_extras(view_settings, FALSE);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
   if (options_.automation) g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -24,6 +24,7 @@ class Sandbox:
         apps = os.path.join(self.data, "applications")
         os.makedirs(apps)
         os.makedirs(self.config)
+        os.makedirs(os.path.join(self.root, "cache"))
         recorder = os.path.join(self.root, "record-url")
         with open(recorder, "w") as f:
             f.write(f'#!/bin/sh\necho "$1" >> "{self.opened}"\n')

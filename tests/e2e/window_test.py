@@ -156,6 +156,45 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(answer, "opened")
         self.assertIn("https://quorvin.example/news", sandbox.opened_urls(len(allowed) + 1))
 
+    def click_on_top(self, tag, attributes, script=None, modifier=None):
+        """Places an element over the page's top left corner and clicks it with the X pointer
+        (a user gesture, as a player's click)."""
+        driver.execute_script("""
+            const [tag, attributes, script] = arguments;
+            const element = document.createElement(tag);
+            for (const [name, value] of Object.entries(attributes)) element.setAttribute(name, value);
+            if (script) element.addEventListener("click", () => new Function(script)());
+            element.textContent = "e2e";
+            element.id = "e2e-target";
+            element.style.cssText =
+                "position:fixed;left:10px;top:10px;width:200px;height:40px;z-index:99999;display:block";
+            document.body.appendChild(element);""", tag, attributes, script)
+        try:
+            window = find_window(TITLE)
+            xdotool("mousemove", "--window", window, "60", "30")
+            if modifier:
+                xdotool("keydown", modifier)
+            xdotool("click", "1")
+            if modifier:
+                xdotool("keyup", modifier)
+            time.sleep(0.3)
+        finally:
+            driver.execute_script("document.getElementById('e2e-target').remove()")
+
+    def test_links_for_a_new_window_go_to_the_opener(self):
+        before = len(sandbox.opened_urls(0, timeout=0))
+        self.click_on_top("a", {"href": "mailto:gm@quorvin.example", "target": "_blank"})
+        self.click_on_top("button", {}, "window.open('https://quorvin.example/popup', '_blank');"
+                                        "window.open('file:///etc/hostname', '_blank');")
+        self.click_on_top("a", {"href": "https://quorvin.example/ctrl"}, modifier="ctrl")
+        self.click_on_top("a", {"href": "tel:+441234", "target": "_blank"}, modifier="shift")
+        opened = sandbox.opened_urls(before + 4)[before:]
+        time.sleep(0.5)
+        self.assertEqual(sorted(opened), ["https://quorvin.example/ctrl", "https://quorvin.example/popup",
+                                          "mailto:gm@quorvin.example", "tel:+441234"])
+        self.assertEqual(len(driver.window_handles), 1)
+        self.assertEqual(driver.current_url, "app://localhost/index.html")
+
     def test_events_reach_listeners_with_event_and_payload(self):
         answer = driver.execute_async_script("""
             const done = arguments[arguments.length - 1];
