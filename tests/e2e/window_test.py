@@ -141,20 +141,22 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(
             invoke(driver, "plugin:opener|open_url", {"url": "https://quorvin.example/", "with": "firefox"}),
             {"ok": False, "error": "Not allowed to open url https://quorvin.example/ with firefox"})
+        before = len(sandbox.opened_urls(0, timeout=0))
         allowed = ["https://quorvin.example/rules?x=1", "http://", "mailto:gm@quorvin.example",
                    "tel:+441234567"]
         for url in allowed:
             with self.subTest(url=url):
                 self.assertEqual(invoke(driver, "plugin:opener|open_url", {"url": url}),
                                  {"ok": True, "value": None})
-        self.assertEqual(sorted(sandbox.opened_urls(len(allowed))), sorted(allowed))
+        self.assertEqual(sorted(sandbox.opened_urls(before + len(allowed))[before:]), sorted(allowed))
         # The page's own opener call travels the same road.
         answer = driver.execute_async_script(
             "const done = arguments[arguments.length - 1];"
             "window.__QUORVIN__.opener.openUrl('https://quorvin.example/news').then("
             "  () => done('opened'), (e) => done(e));")
         self.assertEqual(answer, "opened")
-        self.assertIn("https://quorvin.example/news", sandbox.opened_urls(len(allowed) + 1))
+        self.assertIn("https://quorvin.example/news",
+                      sandbox.opened_urls(before + len(allowed) + 1)[before:])
 
     def click_on_top(self, tag, attributes, script=None, modifier=None):
         """Places an element over the page's top left corner and clicks it with the X pointer
