@@ -351,6 +351,36 @@ class CommandTest(unittest.TestCase):
         self.assertEqual(self.pick_folder(choose), {"ok": True, "value": folder})
 
 
+class WindowCloseTest(unittest.TestCase):
+    def test_closing_the_window_ends_the_launcher(self):
+        box = Sandbox()
+        others = set(xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$", check=False).split())
+        own = start_driver(box)
+        try:
+            mine = set(xdotool("search", "--onlyvisible", "--name", f"^{TITLE}$").split()) - others
+            self.assertEqual(len(mine), 1)
+            pid = int(xdotool("getwindowpid", mine.pop()))
+            own.close()
+            deadline = time.time() + 10
+            while time.time() < deadline and process_running(pid):
+                time.sleep(0.1)
+            self.assertFalse(process_running(pid))
+        finally:
+            try:
+                own.quit()
+            except Exception:
+                pass  # the session ended with its window
+            box.remove()
+
+
+def process_running(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
 class StartFailureTest(unittest.TestCase):
     def run_launcher(self, env):
         return subprocess.run([BINARY], env=env, capture_output=True, text=True, timeout=60)
