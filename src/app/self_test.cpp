@@ -13,6 +13,7 @@
 #include "json/record.h"
 #include "json/value.h"
 #include "json/writer.h"
+#include "launch/launch_plan.h"
 #include "settings/settings_file.h"
 
 namespace quorvin {
@@ -85,13 +86,15 @@ SelfTestOutcome install(const std::vector<std::string>& args) {
 }  // namespace
 
 std::string launch_plan_text(const ClientStatus& status, const std::string& username) {
-  std::string connect_exe = status.connect_exe.value_or("");
-  json::Value::Object plan;
-  plan["arguments"] =
-      json::Value::Array{status.game_dll.value_or(""), "127.0.0.1", username, kPasswordMask};
-  plan["connect_exe"] = connect_exe;
-  plan["working_directory"] = path_text(std::filesystem::path(connect_exe).parent_path());
-  return json::write(json::Value(std::move(plan)), json::Style::Pretty);
+  const LaunchPlan plan = build_launch_plan(status.connect_exe.value_or(""),
+                                            status.game_dll.value_or(""), "127.0.0.1", username,
+                                            kPasswordMask);
+  json::Value::Array arguments(plan.arguments.begin(), plan.arguments.end());
+  json::Value::Object report;
+  report["arguments"] = std::move(arguments);
+  report["connect_exe"] = path_text(plan.program);
+  report["working_directory"] = path_text(plan.working_directory);
+  return json::write(json::Value(std::move(report)), json::Style::Pretty);
 }
 
 std::optional<SelfTestOption> self_test_option(const std::vector<std::string>& args) {
