@@ -9,9 +9,7 @@ namespace quorvin {
 namespace {
 
 namespace fs = std::filesystem;
-using quorvin::testing::read_file;
-using quorvin::testing::TempDir;
-using quorvin::testing::write_file;
+using namespace quorvin::testing;
 
 const IniEntries kMain = {{"windowed", "1"},       {"screen_width", "1280"},
                           {"screen_height", "720"}, {"bits_per_pixel", "32"},

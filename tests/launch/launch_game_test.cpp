@@ -9,21 +9,13 @@
 
 #include "support/fake_program.h"
 #include "support/scratch.h"
+#include "support/status_text.h"
 
 namespace quorvin {
 namespace {
 
 namespace fs = std::filesystem;
-using quorvin::testing::fake_program_run;
-using quorvin::testing::FakeProgramRun;
-using quorvin::testing::read_file;
-using quorvin::testing::ScopedEnv;
-using quorvin::testing::TempDir;
-using quorvin::testing::wait_for_file;
-using quorvin::testing::write_fake_program;
-using quorvin::testing::write_file;
-
-std::string outcome(const Status& status) { return status.ok() ? "ok" : status.error().message(); }
+using namespace quorvin::testing;
 
 // A launcher folder without configuration files, a data folder, and a ready client folder whose
 // connect.exe records how it was started.

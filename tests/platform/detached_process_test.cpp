@@ -8,19 +8,13 @@
 
 #include "support/fake_program.h"
 #include "support/scratch.h"
+#include "support/status_text.h"
 
 namespace quorvin::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using quorvin::testing::fake_program_run;
-using quorvin::testing::ScopedEnv;
-using quorvin::testing::TempDir;
-using quorvin::testing::wait_for_file;
-using quorvin::testing::write_fake_program;
-using quorvin::testing::write_file;
-
-std::string outcome(const Status& status) { return status.ok() ? "ok" : status.error().message(); }
+using namespace quorvin::testing;
 
 // True when the test process has no child at all, running or ended.
 bool has_no_children() {

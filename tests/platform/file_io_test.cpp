@@ -5,18 +5,13 @@
 
 #include "support/child_process.h"
 #include "support/scratch.h"
+#include "support/status_text.h"
 
 namespace quorvin::platform {
 namespace {
 
 namespace fs = std::filesystem;
-using quorvin::testing::ChildLimits;
-using quorvin::testing::read_file;
-using quorvin::testing::run_in_child;
-using quorvin::testing::TempDir;
-using quorvin::testing::write_file;
-
-std::string outcome(const Status& status) { return status.ok() ? "ok" : status.error().message(); }
+using namespace quorvin::testing;
 
 mode_t permissions_of(const fs::path& path) {
   struct stat st {};
