@@ -41,6 +41,8 @@ class LoopbackServer {
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("loopback server cannot bind");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // stop() only reaches a server that is already running.
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
   ~LoopbackServer() {
