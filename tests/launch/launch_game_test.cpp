@@ -8,6 +8,7 @@
 #include <future>
 
 #include "support/fake_program.h"
+#include "support/launcher_paths_in.h"
 #include "support/scratch.h"
 #include "support/status_text.h"
 
@@ -25,17 +26,7 @@ class LaunchGame : public ::testing::Test {
     env_.set("QUORVIN_FAKE_PROGRAM_LOG", log().string())
         .set("QUORVIN_FAKE_MARK", "launcher environment")
         .set("QUORVIN_FAKE_PROGRAM_GATE", std::nullopt);
-    LauncherPaths paths;
-    paths.install_root = dir_ / "launcher";
-    paths.candidate_dirs = {paths.install_root};
-    paths.data_dir = dir_ / "data";
-    paths.manifest_path = paths.install_root / kClientManifestFileName;
-    paths.server_path = paths.install_root / kServerFileName;
-    paths.launcher_config_path = paths.install_root / kLauncherConfigFileName;
-    paths.cache_path = paths.data_dir / kLauncherConfigCacheFileName;
-    paths.theme_dir = paths.data_dir / "theme";
-    paths.theme_path = paths.theme_dir / kThemeFileName;
-    paths.settings_path = paths.data_dir / kSettingsFileName;
+    LauncherPaths paths = launcher_paths_in(dir_ / "launcher", dir_ / "data");
     fs::create_directories(paths.install_root);
     fs::create_directories(paths.data_dir);
 
