@@ -69,6 +69,22 @@ TEST_F(DetachedProgram, ARelativeProgramPathIsTakenFromTheCurrentFolder) {
   EXPECT_EQ(run->folder, fs::canonical(dir_ / "client").string());
 }
 
+// The line of /proc/<pid>/status that lists the blocked signals.
+std::string blocked_signals(const std::string& status_text) {
+  const std::size_t start = status_text.find("SigBlk:");
+  return status_text.substr(start, status_text.find('\n', start) - start);
+}
+
+TEST_F(DetachedProgram, TheProgramStartsWithTheLaunchersSignalMask) {
+  write_file(dir_ / "client/mask.sh", "#!/bin/sh\ncat /proc/$$/status > \"$1.part\"\nmv \"$1.part\" \"$1\"\n");
+  fs::permissions(dir_ / "client/mask.sh", fs::perms::owner_all);
+  ASSERT_EQ(outcome(start_detached_program(dir_ / "client/mask.sh", {(dir_ / "status").string()},
+                                           dir_ / "client")),
+            "ok");
+  ASSERT_TRUE(wait_for_file(dir_ / "status"));
+  EXPECT_EQ(blocked_signals(read_file(dir_ / "status")), blocked_signals(read_file("/proc/self/status")));
+}
+
 TEST_F(DetachedProgram, FailsWithTheSystemsTextWhenTheProgramCannotBeStarted) {
   write_file(dir_ / "client/plain.exe", "#!/bin/sh\n");  // not executable
   write_file(dir_ / "client/foreign.exe", std::string("\1\2\3\0 no program", 14));
