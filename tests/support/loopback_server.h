@@ -41,6 +41,8 @@ class LoopbackServer {
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("loopback server cannot bind");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // A stop() before the listening loop runs would be lost and leave the thread in accept().
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
   ~LoopbackServer() {
