@@ -9,4 +9,7 @@ namespace quorvin {
 // character; well-formed text comes back unchanged.
 std::string utf8_lossy(std::string_view bytes);
 
+// Appends the UTF-8 form of one Unicode scalar value.
+void append_utf8(std::string& out, char32_t code_point);
+
 }  // namespace quorvin

@@ -1,6 +1,7 @@
 #include "config/remote_config.h"
 
 #include <string>
+#include <vector>
 #include <system_error>
 
 #include "app/text.h"
@@ -13,12 +14,20 @@ namespace quorvin {
 
 namespace {
 
-// The body of a response that is no 4xx or 5xx answer.
-std::optional<HttpResponse> fetch_document(HttpClient& client, const std::string& url) {
-  auto response = client.get(url);
-  if (!response) return std::nullopt;
-  if (response->head.status >= 400 && response->head.status <= 599) return std::nullopt;
-  return std::move(response).value();
+// Tries `urls` in order with one client of the remote time limit; the first response that is
+// no 4xx or 5xx answer and that `read` accepts ends the step. Any failure moves on silently.
+template <class T, class Read>
+std::optional<T> first_readable(const std::vector<std::string>& urls, Read&& read) {
+  if (urls.empty()) return std::nullopt;
+  auto client = HttpClient::build({kRemoteConfigTimeout});
+  if (!client) return std::nullopt;
+  for (const std::string& url : urls) {
+    auto response = client->get(url);
+    if (!response) continue;
+    if (response->head.status >= 400 && response->head.status <= 599) continue;
+    if (std::optional<T> document = read(*response)) return document;
+  }
+  return std::nullopt;
 }
 
 void store_cache(const std::filesystem::path& cache_path, const std::string& text) {
@@ -30,36 +39,27 @@ void store_cache(const std::filesystem::path& cache_path, const std::string& tex
 }  // namespace
 
 std::optional<ClientManifestPatch> fetch_remote_manifest_patch(const ClientManifest& manifest) {
-  const auto urls = remote_manifest_urls(manifest);
-  if (urls.empty()) return std::nullopt;
-  auto client = HttpClient::build({kRemoteConfigTimeout});
-  if (!client) return std::nullopt;
-  for (const std::string& url : urls) {
-    auto response = fetch_document(*client, url);
-    if (!response) continue;
-    auto patch = deserialize_client_manifest_patch(response->body);
-    if (patch) return std::move(patch).value();
-  }
-  return std::nullopt;
+  return first_readable<ClientManifestPatch>(
+      remote_manifest_urls(manifest),
+      [](const HttpResponse& response) -> std::optional<ClientManifestPatch> {
+        auto patch = deserialize_client_manifest_patch(response.body);
+        if (!patch) return std::nullopt;
+        return std::move(patch).value();
+      });
 }
 
 std::optional<LauncherConfig> fetch_remote_launcher_config(
     const ClientManifest& manifest, const std::filesystem::path& cache_path) {
-  const auto urls = launcher_config_urls(manifest);
-  if (urls.empty()) return std::nullopt;
-  auto client = HttpClient::build({kRemoteConfigTimeout});
-  if (!client) return std::nullopt;
-  for (const std::string& url : urls) {
-    auto response = fetch_document(*client, url);
-    if (!response) continue;
-    const std::string text =
-        decode_response_text(response->body, response->head.header("Content-Type"));
-    auto document = deserialize_launcher_config(trim(text));
-    if (!document) continue;
-    store_cache(cache_path, text);
-    return std::move(document).value();
-  }
-  return std::nullopt;
+  return first_readable<LauncherConfig>(
+      launcher_config_urls(manifest),
+      [&cache_path](const HttpResponse& response) -> std::optional<LauncherConfig> {
+        const std::string text =
+            decode_response_text(response.body, response.head.header("Content-Type"));
+        auto document = deserialize_launcher_config(trim(text));
+        if (!document) return std::nullopt;
+        store_cache(cache_path, text);
+        return std::move(document).value();
+      });
 }
 
 }  // namespace quorvin

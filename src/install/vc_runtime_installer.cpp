@@ -53,9 +53,9 @@ Status install_vc_runtime(AppHandle& app, const ClientManifest& manifest) {
   }
 
   if (Status signed_ok = platform::verify_authenticode_signature(installer); !signed_ok.ok()) {
-    return LauncherError::user("The VC++ runtime installer " + path_to_utf8_lossy(installer) +
-                               " does not carry a valid signature, so it was not run (" +
-                               signed_ok.error().message() + ").");
+    return LauncherError::user("VC++ runtime installer " + path_to_utf8_lossy(installer) +
+                               " did not pass the signature check (" +
+                               signed_ok.error().message() + ") and was not run.");
   }
 
   emit_install_progress(app, "Approve the VC++ runtime installer if Windows asks.", 92);

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 extern char** environ;
 
@@ -59,6 +60,18 @@ Result<int> run_program_and_wait(const std::string& program,
   Result<pid_t> pid = spawn(program, arguments, std::nullopt);
   if (!pid.ok()) return std::move(pid).error();
   return wait_for(*pid);
+}
+
+Status start_program(const std::string& program, const std::vector<std::string>& arguments) {
+  Result<pid_t> pid = spawn(program, arguments, std::nullopt);
+  if (!pid.ok()) return std::move(pid).error();
+  // Nobody waits for the program; a background reaper keeps it from lingering as a zombie.
+  std::thread([child = *pid] {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return {};
 }
 
 Result<ProgramOutput> run_program_and_collect(const std::string& program,

@@ -18,6 +18,11 @@ inline constexpr const char* kProgramNotFound = "program not found";
 Result<int> run_program_and_wait(const std::string& program,
                                  const std::vector<std::string>& arguments);
 
+// Starts `program` as `run_program_and_wait` does and returns at once, without waiting for it
+// or reading its exit code; the launcher keeps no hold on the process (it is reaped in the
+// background when it ends). Failure (`Io`): as `run_program_and_wait` when it cannot start.
+Status start_program(const std::string& program, const std::vector<std::string>& arguments);
+
 struct ProgramOutput {
   int exit_code = 0;
   std::string output;  // standard output and standard error together

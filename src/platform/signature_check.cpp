@@ -10,13 +10,17 @@ namespace {
 
 constexpr const char* kSystemCertificates = "/etc/ssl/certs/ca-certificates.crt";
 
-// The last non-empty line of the checker's report.
-std::string last_line(std::string_view text) {
-  std::size_t end = text.find_last_not_of("\r\n \t");
-  if (end == std::string_view::npos) return {};
-  text = text.substr(0, end + 1);
-  std::size_t newline = text.find_last_of('\n');
-  return std::string(newline == std::string_view::npos ? text : text.substr(newline + 1));
+// Why the checker refused the file, from its report.
+std::string refusal_reason(std::string_view report) {
+  if (report.find("No signature found") != std::string_view::npos) return "no signature found";
+  if (report.find("MISMATCH") != std::string_view::npos) {
+    return "the file does not match its signature";
+  }
+  if (report.find("Verify error") != std::string_view::npos ||
+      report.find("certificate") != std::string_view::npos) {
+    return "the signature does not lead to a trusted certificate";
+  }
+  return "the signature is not valid";
 }
 
 }  // namespace
@@ -36,10 +40,7 @@ Status verify_authenticode_signature(const std::filesystem::path& file) {
     return LauncherError::other("the signature checker could not run: " +
                                 checked.error().message());
   }
-  if (checked->exit_code != 0) {
-    std::string reason = last_line(checked->output);
-    return LauncherError::other(reason.empty() ? "the signature is not valid" : reason);
-  }
+  if (checked->exit_code != 0) return LauncherError::other(refusal_reason(checked->output));
   return {};
 }
 

@@ -102,6 +102,25 @@ TEST(Extraction, OverwritesFilesOfTheArchiveAndLeavesOthers) {
   EXPECT_EQ(read_tree(dir / "target"), (Tree{{"connect.exe", "new"}, {"user.dat", "mine"}}));
 }
 
+TEST(Extraction, Zip64DirectoryAndDataInFront) {
+  for (bool zip64 : {false, true}) {
+    for (const std::string& prefix : {std::string(), std::string(5000, 'S')}) {
+      SCOPED_TRACE(std::string(zip64 ? "Zip64" : "classic") + (prefix.empty() ? "" : " + stub"));
+      TempDir dir;
+      ZipBuilder zip;
+      zip.zip64 = zip64;
+      zip.prefix = prefix;
+      zip.deflated("Client/connect.exe", "connect");
+      zip.zstandard("Client/data/x.mpk", std::string(70000, 'x'));
+      zip.write(dir / "client.zip");
+      Status extracted = extract_client_archive(dir / "client.zip", dir / "out");
+      ASSERT_TRUE(extracted.ok()) << extracted.error().message();
+      EXPECT_EQ(read_tree(dir / "out"),
+                (Tree{{"connect.exe", "connect"}, {"data/x.mpk", std::string(70000, 'x')}}));
+    }
+  }
+}
+
 TEST(Extraction, NameEncodings) {
   TempDir dir;
   ZipBuilder zip;
@@ -281,21 +300,21 @@ TEST(ExtractionErrors, FileSystemErrors) {
   Status missing = extract_client_archive(dir / "absent.zip", dir / "target");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().kind(), LauncherError::Kind::Io);
-  EXPECT_EQ(missing.error().message(), "No such file or directory");
+  EXPECT_EQ(missing.error().message(), "No such file or directory (os error 2)");
 
   // A target that is a file cannot take the files.
   test::write_file(dir / "file-target", "in the way");
   Status into_file = extract_client_archive(dir / "client.zip", dir / "file-target");
   ASSERT_FALSE(into_file.ok());
   EXPECT_EQ(into_file.error().kind(), LauncherError::Kind::Io);
-  EXPECT_EQ(into_file.error().message(), "Not a directory");
+  EXPECT_EQ(into_file.error().message(), "Not a directory (os error 20)");
 
   // A folder where a file of the archive belongs.
   std::filesystem::create_directories(dir / "blocked/connect.exe");
   Status blocked = extract_client_archive(dir / "client.zip", dir / "blocked");
   ASSERT_FALSE(blocked.ok());
   EXPECT_EQ(blocked.error().kind(), LauncherError::Kind::Io);
-  EXPECT_EQ(blocked.error().message(), "Is a directory");
+  EXPECT_EQ(blocked.error().message(), "Is a directory (os error 21)");
 }
 
 }  // namespace

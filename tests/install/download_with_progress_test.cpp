@@ -154,7 +154,7 @@ TEST(DownloadWithProgress, DestinationProblemsAreIoErrorsAfterTheRequest) {
       download_with_progress(app, server.url("/file"), dir / "no/such/folder/file", "m", 5, 50);
   ASSERT_FALSE(done.ok());
   EXPECT_EQ(done.error().kind(), LauncherError::Kind::Io);
-  EXPECT_EQ(done.error().message(), "No such file or directory");
+  EXPECT_EQ(done.error().message(), "No such file or directory (os error 2)");
   EXPECT_EQ(server.hits("/file"), 1);
 
   Status bad_url = download_with_progress(app, "not a url", dir / "x", "m", 5, 50);

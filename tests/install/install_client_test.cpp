@@ -230,7 +230,7 @@ TEST_F(InstallClient, PackageAndFolderFailures) {
        target, "Missing connect.exe. Install the DAoC client."},
       {R"({"vcRedistUrl":"","clientArchiveName":"a/b.zip","clientDownloadUrl":")" +
            server.url("/good.zip") + "\"}",
-       target, "No such file or directory"},
+       target, "No such file or directory (os error 2)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -259,7 +259,7 @@ TEST_F(InstallClient, TargetThatIsAFile) {
   Status done = install_client(app_, ctx_, (dir_ / "file/sub").string());
   ASSERT_FALSE(done.ok());
   EXPECT_EQ(done.error().kind(), LauncherError::Kind::Io);
-  EXPECT_EQ(done.error().message(), "Not a directory");
+  EXPECT_EQ(done.error().message(), "Not a directory (os error 20)");
 }
 
 TEST_F(InstallClient, RuntimeStepFailures) {
@@ -275,8 +275,9 @@ TEST_F(InstallClient, RuntimeStepFailures) {
   Status unsigned_run = install_client(app_, ctx_, target);
   ASSERT_FALSE(unsigned_run.ok());
   EXPECT_EQ(unsigned_run.error().kind(), LauncherError::Kind::User);
-  EXPECT_NE(unsigned_run.error().message().find("does not carry a valid signature"),
-            std::string::npos);
+  EXPECT_EQ(unsigned_run.error().message(),
+            "VC++ runtime installer " + installer.string() +
+                " did not pass the signature check (no signature found) and was not run.");
   EXPECT_FALSE(fs::exists(dir_ / "powershell.log"));
   EXPECT_EQ(server.hits("/vc_redist.x86.exe"), 0);
 
@@ -284,7 +285,26 @@ TEST_F(InstallClient, RuntimeStepFailures) {
   std::string damaged = signed_installer;
   damaged[0x200] = '\x90';
   write_file(installer, damaged);
-  ASSERT_FALSE(install_client(app_, ctx_, target).ok());
+  Status damaged_run = install_client(app_, ctx_, target);
+  ASSERT_FALSE(damaged_run.ok());
+  EXPECT_EQ(damaged_run.error().message(),
+            "VC++ runtime installer " + installer.string() +
+                " did not pass the signature check (the file does not match its signature) and "
+                "was not run.");
+  EXPECT_FALSE(fs::exists(dir_ / "powershell.log"));
+
+  // Signed by an authority outside the trust store.
+  write_file(installer, signed_installer);
+  {
+    ScopedEnv other_store("SSL_CERT_FILE", (dir_ / "empty-store.pem").string());
+    write_file(dir_ / "empty-store.pem", "");
+    Status untrusted = install_client(app_, ctx_, target);
+    ASSERT_FALSE(untrusted.ok());
+    EXPECT_NE(untrusted.error().message().find("(the signature does not lead to a trusted "
+                                               "certificate)"),
+              std::string::npos)
+        << untrusted.error().message();
+  }
   EXPECT_FALSE(fs::exists(dir_ / "powershell.log"));
 
   write_file(installer, signed_installer);

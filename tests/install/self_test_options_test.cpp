@@ -114,7 +114,7 @@ TEST(SelfTestInstall, Failures) {
   LauncherRun missing = run_launcher(dir.path(), {"--self-test-install", (dir / "absent.zip").string(),
                                           (dir / "made").string()});
   EXPECT_EQ(missing.exit_code, 1);
-  EXPECT_EQ(missing.err, "No such file or directory\n");
+  EXPECT_EQ(missing.err, "No such file or directory (os error 2)\n");
   EXPECT_EQ(missing.out, "");
   EXPECT_TRUE(fs::is_directory(dir / "made"));
 

@@ -223,29 +223,60 @@ class ZipBuilder {
       put(directory, e.method, 2);
       put(directory, 0, 4);
       put(directory, e.crc, 4);
-      put(directory, e.data.size(), 4);
-      put(directory, e.size, 4);
+      std::string extra = e.extra;
+      if (zip64) {  // every size and the offset in the Zip64 extra field
+        put(directory, 0xFFFFFFFF, 4);
+        put(directory, 0xFFFFFFFF, 4);
+        put(extra, 0x0001, 2);
+        put(extra, 24, 2);
+        put(extra, e.size, 8);
+        put(extra, e.data.size(), 8);
+        put(extra, offset, 8);
+      } else {
+        put(directory, e.data.size(), 4);
+        put(directory, e.size, 4);
+      }
       put(directory, e.raw_name.size(), 2);
-      put(directory, e.extra.size(), 2);
+      put(directory, extra.size(), 2);
       put(directory, 0, 2);
       put(directory, 0, 2);
       put(directory, 0, 2);
       put(directory, 0, 4);
-      put(directory, offset, 4);
+      put(directory, zip64 ? 0xFFFFFFFF : offset, 4);
       directory += e.raw_name;
-      directory += e.extra;
+      directory += extra;
     }
     const std::uint64_t directory_offset = out.size();
     out += directory;
+    if (zip64) {
+      const std::uint64_t record_offset = out.size();
+      put(out, 0x06064b50, 4);
+      put(out, 44, 8);
+      put(out, 45, 2);
+      put(out, 45, 2);
+      put(out, 0, 8);
+      put(out, entries_.size(), 8);
+      put(out, entries_.size(), 8);
+      put(out, directory.size(), 8);
+      put(out, directory_offset, 8);
+      put(out, 0x07064b50, 4);
+      put(out, 0, 4);
+      put(out, record_offset, 8);
+      put(out, 1, 4);
+    }
     put(out, 0x06054b50, 4);
     put(out, 0, 4);
-    put(out, entries_.size(), 2);
-    put(out, entries_.size(), 2);
-    put(out, directory.size(), 4);
-    put(out, directory_offset, 4);
+    put(out, zip64 ? 0xFFFF : entries_.size(), 2);
+    put(out, zip64 ? 0xFFFF : entries_.size(), 2);
+    put(out, zip64 ? 0xFFFFFFFF : directory.size(), 4);
+    put(out, zip64 ? 0xFFFFFFFF : directory_offset, 4);
     put(out, 0, 2);
-    return out;
+    // Data in front (a self-extractor's program) does not move the offsets written above.
+    return prefix + out;
   }
+
+  bool zip64 = false;   // write the directory in the Zip64 form
+  std::string prefix;   // bytes in front of the archive
 
   void write(const fs::path& path) const { write_file(path, bytes()); }
 

@@ -41,7 +41,7 @@ class LoopbackServer {
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("loopback server cannot bind");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
-    // A stop() before the listening loop runs would be lost and leave the thread in accept().
+    // stop() only reaches a server that is already running.
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
