@@ -4,6 +4,7 @@
 
 #include <future>
 
+#include "support/launcher_paths_in.h"
 #include "support/loopback_server.h"
 #include "support/scratch.h"
 #include "support/tcp_listener.h"
@@ -23,17 +24,7 @@ using testing::write_file;
 class BootstrapStateCommand : public ::testing::Test {
  protected:
   BootstrapStateCommand() {
-    LauncherPaths paths;
-    paths.install_root = dir_ / "launcher";
-    paths.candidate_dirs = {paths.install_root};
-    paths.data_dir = dir_ / "data";
-    paths.manifest_path = paths.install_root / "client-manifest.json";
-    paths.server_path = paths.install_root / "quorvin-server.json";
-    paths.launcher_config_path = paths.install_root / "launcher-config.json";
-    paths.cache_path = paths.data_dir / "launcher-config-cache.json";
-    paths.theme_dir = paths.data_dir / "theme";
-    paths.theme_path = paths.theme_dir / "launcher-theme.json";
-    paths.settings_path = paths.data_dir / "quorvin-launcher-settings-rs.json";
+    LauncherPaths paths = testing::launcher_paths_in(dir_ / "launcher", dir_ / "data");
     fs::create_directories(paths.install_root);
     write_file(paths.server_path, R"({"host":"127.0.0.1","tcpPort":)" +
                                       std::to_string(testing::refused_tcp_port()) + "}");
