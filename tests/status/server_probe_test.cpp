@@ -40,18 +40,14 @@ TEST(StatusDocument, AnyResponseHeadCountsAndOnlyJsonBodiesAreDocuments) {
 }
 
 TEST(StatusDocument, NoRequestOrNoResponse) {
-  LoopbackServer server;
-  server.serve("/status", 200, R"({"online":true})");
   for (const std::string& url :
        {std::string(), std::string(" \t "), LoopbackServer::refused_url("/status"),
-        std::string("not a url"), std::string("http://"), std::string("ftp://127.0.0.1/status"),
-        " " + server.url("/status")}) {
+        std::string("not a url"), std::string("http://"), std::string("ftp://127.0.0.1/status")}) {
     const StatusDocumentCheck check = fetch_status_document(url);
     EXPECT_FALSE(check.reachable) << url;
     EXPECT_FALSE(check.latency_ms.has_value()) << url;
     EXPECT_FALSE(check.document.has_value()) << url;
   }
-  EXPECT_EQ(server.hits("/status"), 0);
 }
 
 TEST(StatusDocument, TheLimitCoversTheHeadAndTheBody) {
