@@ -15,6 +15,7 @@
 #include "json/writer.h"
 #include "launch/launch_plan.h"
 #include "settings/settings_file.h"
+#include "platform/path_text.h"
 
 namespace quorvin {
 
@@ -72,10 +73,11 @@ SelfTestOutcome install(const std::vector<std::string>& args) {
   if (args.size() < 4) return failure("Usage: --self-test-install <zip> <target-folder>");
   const std::string& archive = args[2];
   const std::string& target = args[3];
+  const std::filesystem::path target_path = path_from_windows_text(target);
   std::error_code error;
-  std::filesystem::create_directories(target, error);
+  std::filesystem::create_directories(target_path, error);
   if (error) return failure(LauncherError::io(error));
-  if (auto extracted = extract_client_archive(archive, target); !extracted) {
+  if (auto extracted = extract_client_archive(archive, target_path); !extracted) {
     return failure(extracted.error());
   }
   ClientStatus status = verify_client_folder(target, default_client_manifest());
