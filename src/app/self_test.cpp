@@ -13,7 +13,9 @@
 #include "json/record.h"
 #include "json/value.h"
 #include "json/writer.h"
+#include "launch/launch_plan.h"
 #include "settings/settings_file.h"
+#include "platform/path_text.h"
 
 namespace quorvin {
 
@@ -71,10 +73,11 @@ SelfTestOutcome install(const std::vector<std::string>& args) {
   if (args.size() < 4) return failure("Usage: --self-test-install <zip> <target-folder>");
   const std::string& archive = args[2];
   const std::string& target = args[3];
+  const std::filesystem::path target_path = path_from_windows_text(target);
   std::error_code error;
-  std::filesystem::create_directories(target, error);
+  std::filesystem::create_directories(target_path, error);
   if (error) return failure(LauncherError::io(error));
-  if (auto extracted = extract_client_archive(archive, target); !extracted) {
+  if (auto extracted = extract_client_archive(archive, target_path); !extracted) {
     return failure(extracted.error());
   }
   ClientStatus status = verify_client_folder(target, default_client_manifest());
@@ -85,13 +88,15 @@ SelfTestOutcome install(const std::vector<std::string>& args) {
 }  // namespace
 
 std::string launch_plan_text(const ClientStatus& status, const std::string& username) {
-  std::string connect_exe = status.connect_exe.value_or("");
-  json::Value::Object plan;
-  plan["arguments"] =
-      json::Value::Array{status.game_dll.value_or(""), "127.0.0.1", username, kPasswordMask};
-  plan["connect_exe"] = connect_exe;
-  plan["working_directory"] = path_text(std::filesystem::path(connect_exe).parent_path());
-  return json::write(json::Value(std::move(plan)), json::Style::Pretty);
+  const LaunchPlan plan = build_launch_plan(status.connect_exe.value_or(""),
+                                            status.game_dll.value_or(""), "127.0.0.1", username,
+                                            kPasswordMask);
+  json::Value::Array arguments(plan.arguments.begin(), plan.arguments.end());
+  json::Value::Object report;
+  report["arguments"] = std::move(arguments);
+  report["connect_exe"] = path_text(plan.program);
+  report["working_directory"] = path_text(plan.working_directory);
+  return json::write(json::Value(std::move(report)), json::Style::Pretty);
 }
 
 std::optional<SelfTestOption> self_test_option(const std::vector<std::string>& args) {

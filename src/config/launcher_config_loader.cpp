@@ -11,6 +11,7 @@
 #include "config/manifest_patch_merge.h"
 #include "config/remote_config.h"
 #include "config/theme_images.h"
+#include "platform/path_text.h"
 
 namespace quorvin {
 
@@ -68,7 +69,7 @@ Result<LoadedConfig> load_launcher_config(const LauncherPaths& paths,
     if (*cached) labels.push_back("cached launcher-config: " + path_text(paths.cache_path));
   }
 
-  const std::filesystem::path game_root(expand_env_placeholders(client_folder));
+  const std::filesystem::path game_root = path_from_windows_text(expand_env_placeholders(client_folder));
   const auto game_config_path = game_root / kLauncherConfigFileName;
   auto game_config = merge_config_file(game_config_path, loaded);
   if (!game_config) return std::move(game_config).error();

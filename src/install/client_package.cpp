@@ -30,7 +30,7 @@ std::optional<fs::path> find_client_file(const fs::path& folder, const fs::path&
 
 std::optional<fs::path> find_client_archive(const LauncherPaths& paths,
                                             const ClientManifest& manifest) {
-  const fs::path name = path_from_utf8(manifest.client_archive_name);
+  const fs::path name = path_from_windows_text(manifest.client_archive_name);
   if (auto found = first_existing({paths.install_root / "client" / name, paths.install_root / name,
                                    paths.data_dir / "client" / name})) {
     return found;

@@ -40,7 +40,7 @@ std::optional<fs::path> listed_library(const fs::path& folder, const ClientManif
   for (const auto* names : {&manifest.alternate_game_dlls, &manifest.required_files}) {
     for (const std::string& name : *names) {
       if (name.empty() || !names_a_library(name)) continue;
-      fs::path candidate = folder / path_from_utf8(name);
+      fs::path candidate = folder / path_from_windows_text(name);
       if (is_existing_file(candidate)) return candidate;
     }
   }
@@ -75,7 +75,7 @@ const json::RecordSpec<ClientStatus>& record_spec(std::type_identity<ClientStatu
 }
 
 ClientStatus verify_client_folder(std::string_view folder, const ClientManifest& manifest) {
-  const fs::path folder_path = path_from_utf8(expand_env_placeholders(folder));
+  const fs::path folder_path = path_from_windows_text(expand_env_placeholders(folder));
   if (trim(folder).empty() || !is_existing_folder(folder_path)) return refused(kFolderNotFound);
 
   const fs::path connect_exe = folder_path / "connect.exe";

@@ -23,6 +23,16 @@ namespace {
 
 constexpr const char* kDownloading = "Downloading client package...";
 
+// The archive name comes from the manifest, which a remote document may patch: the download is
+// written only where the name stays below the download folder.
+bool stays_below(const std::filesystem::path& name) {
+  if (name.empty() || name.has_root_path()) return false;
+  for (const std::filesystem::path& part : name) {
+    if (part == "..") return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 Result<std::filesystem::path> obtain_client_package(AppHandle& app, const LauncherPaths& paths,
@@ -35,7 +45,12 @@ Result<std::filesystem::path> obtain_client_package(AppHandle& app, const Launch
   if (!urls.empty()) {
     Result<std::filesystem::path> folder = create_launcher_download_folder();
     if (!folder.ok()) return std::move(folder).error();
-    const std::filesystem::path package = *folder / path_from_utf8(manifest.client_archive_name);
+    const std::filesystem::path name = path_from_windows_text(manifest.client_archive_name);
+    if (!stays_below(name)) {
+      return LauncherError::user("The client archive name " + manifest.client_archive_name +
+                                 " does not name a file in the download folder.");
+    }
+    const std::filesystem::path package = *folder / name;
     emit_install_progress(app, kDownloading, 5);
     // Only the first address is tried.
     Status downloaded = download_with_progress(app, urls.front(), package, kDownloading, 5, 50);
@@ -62,7 +77,7 @@ Status install_client(AppHandle& app, const AppState& ctx, const std::string& ta
 
   const std::string target = expand_env_placeholders(target_folder);
   if (target.empty()) return LauncherError::user("Install folder is not set.");
-  const std::filesystem::path target_path = path_from_utf8(target);
+  const std::filesystem::path target_path = path_from_windows_text(target);
   std::error_code error;
   std::filesystem::create_directories(target_path, error);
   if (error) return LauncherError::io(error);

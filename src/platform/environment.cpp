@@ -1,5 +1,8 @@
 #include "platform/environment.h"
 
+#include "platform/known_folders.h"
+
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -18,6 +21,11 @@ std::vector<EnvironmentVariable> environment_variables() {
   std::vector<EnvironmentVariable> variables;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     if (auto variable = parse_environment_entry(*entry)) variables.push_back(std::move(*variable));
+  }
+  const bool listed = std::any_of(variables.begin(), variables.end(),
+                                  [](const EnvironmentVariable& v) { return v.name == "LOCALAPPDATA"; });
+  if (!listed) {
+    if (auto folder = local_app_data_folder()) variables.push_back({"LOCALAPPDATA", folder->string()});
   }
   return variables;
 }

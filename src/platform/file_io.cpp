@@ -35,11 +35,8 @@ class FileDescriptor {
   int fd_;
 };
 
-}  // namespace
-
-Result<std::string> read_file_bytes(const std::filesystem::path& path) {
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd.valid()) return error_from_errno(errno);
+// Reads the rest of an open file.
+Result<std::string> read_all(const FileDescriptor& fd) {
   std::string bytes;
   char buffer[65536];
   for (;;) {
@@ -54,31 +51,46 @@ Result<std::string> read_file_bytes(const std::filesystem::path& path) {
   return bytes;
 }
 
-Status replace_file_whole(const std::filesystem::path& path, std::string_view bytes) {
-  std::filesystem::path folder = path.parent_path();
-  std::string temporary =
-      (folder / ("." + path.filename().native() + ".XXXXXX")).native();
-  FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (!fd.valid()) return error_from_errno(errno);
-
-  auto fail = [&](int code) -> Status {
-    fd.close();
-    ::unlink(temporary.c_str());
-    return error_from_errno(code);
-  };
+// Writes all of `bytes` to an open file.
+Status write_all(const FileDescriptor& fd, std::string_view bytes) {
   const char* data = bytes.data();
   std::size_t left = bytes.size();
   while (left > 0) {
     ssize_t written = ::write(fd.get(), data, left);
     if (written < 0) {
       if (errno == EINTR) continue;
-      return fail(errno);
+      return error_from_errno(errno);
     }
     data += written;
     left -= static_cast<std::size_t>(written);
   }
-  if (::fsync(fd.get()) != 0) return fail(errno);
-  if (fd.close() != 0) return fail(errno);
+  return {};
+}
+
+// Writes the bytes to a new temporary file beside `path`, flushes it and renames it over
+// `path`. The temporary file is private to the user, or takes the permissions and (where
+// allowed) the owner of `like`. A failure leaves `path` as it was and no temporary file.
+Status replace_through_temporary(const std::filesystem::path& path, std::string_view bytes,
+                                 const struct stat* like) {
+  std::filesystem::path folder = path.parent_path();
+  std::string temporary =
+      (folder / ("." + path.filename().native() + ".XXXXXX")).native();
+  FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (!fd.valid()) return error_from_errno(errno);
+
+  auto fail = [&](LauncherError error) -> Status {
+    fd.close();
+    ::unlink(temporary.c_str());
+    return error;
+  };
+  if (like != nullptr) {
+    if (::fchmod(fd.get(), like->st_mode & 07777) != 0) return fail(error_from_errno(errno));
+    // Only a privileged launcher may hand the file back to its owner; others own it already.
+    (void)::fchown(fd.get(), like->st_uid, like->st_gid);
+  }
+  if (Status written = write_all(fd, bytes); !written.ok()) return fail(std::move(written).error());
+  if (::fsync(fd.get()) != 0) return fail(error_from_errno(errno));
+  if (fd.close() != 0) return fail(error_from_errno(errno));
   if (::rename(temporary.c_str(), path.c_str()) != 0) {
     int code = errno;
     ::unlink(temporary.c_str());
@@ -88,6 +100,50 @@ Status replace_file_whole(const std::filesystem::path& path, std::string_view by
   FileDescriptor folder_fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder_fd.valid()) ::fsync(folder_fd.get());
   return {};
+}
+
+}  // namespace
+
+Result<std::string> read_file_bytes(const std::filesystem::path& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) return error_from_errno(errno);
+  return read_all(fd);
+}
+
+Result<std::optional<std::string>> read_file_bytes_if_present(const std::filesystem::path& path) {
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd.valid()) {
+    if (errno == ENOENT) return std::optional<std::string>();
+    return error_from_errno(errno);
+  }
+  Result<std::string> bytes = read_all(fd);
+  if (!bytes.ok()) return std::move(bytes).error();
+  return std::optional<std::string>(std::move(*bytes));
+}
+
+Status replace_file_whole(const std::filesystem::path& path, std::string_view bytes) {
+  return replace_through_temporary(path, bytes, nullptr);
+}
+
+Status save_file_whole(const std::filesystem::path& path, std::string_view bytes) {
+  struct stat old;
+  if (::stat(path.c_str(), &old) != 0) {
+    if (errno != ENOENT) return error_from_errno(errno);
+    // A new file: there is nothing to lose.
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd.valid()) return error_from_errno(errno);
+    if (Status written = write_all(fd, bytes); !written.ok()) return written;
+    if (fd.close() != 0) return error_from_errno(errno);
+    return {};
+  }
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::canonical(path, error);
+  if (error) return LauncherError::io(error);
+  // Only what could be written in place is replaced: a read-only file or a folder fails here.
+  FileDescriptor probe(::open(target.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!probe.valid()) return error_from_errno(errno);
+  probe.close();
+  return replace_through_temporary(target, bytes, &old);
 }
 
 }  // namespace quorvin::platform

@@ -231,6 +231,13 @@ TEST_F(InstallClient, PackageAndFolderFailures) {
       {R"({"vcRedistUrl":"","clientArchiveName":"a/b.zip","clientDownloadUrl":")" +
            server.url("/good.zip") + "\"}",
        target, "No such file or directory (os error 2)"},
+      {R"({"vcRedistUrl":"","clientArchiveName":"a\\b.zip","clientDownloadUrl":")" +
+           server.url("/good.zip") + "\"}",
+       target, "No such file or directory (os error 2)"},
+      {R"({"vcRedistUrl":"","clientArchiveName":"..\\escape.zip","clientDownloadUrl":")" +
+           server.url("/good.zip") + "\"}",
+       target,
+       "The client archive name ..\\escape.zip does not name a file in the download folder."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -239,7 +246,8 @@ TEST_F(InstallClient, PackageAndFolderFailures) {
     ASSERT_FALSE(done.ok());
     EXPECT_EQ(done.error().message(), c.text);
   }
-  EXPECT_EQ(server.hits("/good.zip"), 1);  // only by the case naming a sub-folder
+  EXPECT_EQ(server.hits("/good.zip"), 2);  // only by the two cases naming a sub-folder
+  EXPECT_FALSE(fs::exists(dir_ / "tmp" / "escape.zip"));
   // What the extraction wrote stays; the settings never changed.
   EXPECT_EQ(read_file(fs::path(target) / "game1127.dll"), "game");
   EXPECT_EQ(ctx_.settings->lock()->client_folder, "");

@@ -1,5 +1,7 @@
 #include "platform/environment.h"
 
+#include "platform/path_text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +26,29 @@ TEST(Environment, ListsVariablesInProcessOrderAndSplitsAtTheFirstInnerEquals) {
   EXPECT_EQ(first->value, "a=b");
   EXPECT_EQ(second->value, "");
   EXPECT_LT(first, second);  // setenv appends new variables in order
+}
+
+TEST(Environment, LocalAppDataStandsInWhenTheProcessDoesNotHoldIt) {
+  auto value_of = [](const std::string& name) -> std::optional<std::string> {
+    for (const auto& v : environment_variables()) {
+      if (v.name == name) return v.value;
+    }
+    return std::nullopt;
+  };
+  quorvin::testing::ScopedEnv env;
+  env.set("LOCALAPPDATA", std::nullopt).set("XDG_DATA_HOME", "/data/home");
+  EXPECT_EQ(value_of("LOCALAPPDATA"), "/data/home");
+  EXPECT_EQ(environment_variables().back().name, "LOCALAPPDATA");
+  env.set("LOCALAPPDATA", "/own/choice");
+  EXPECT_EQ(value_of("LOCALAPPDATA"), "/own/choice");
+  env.set("LOCALAPPDATA", std::nullopt).set("XDG_DATA_HOME", std::nullopt).set("HOME", std::nullopt);
+  EXPECT_EQ(value_of("LOCALAPPDATA"), std::nullopt);
+}
+
+TEST(PathText, BackslashesOfWindowsTextsSeparateNames) {
+  EXPECT_EQ(path_from_windows_text("/games\\Quorvin\\Client"), std::filesystem::path("/games/Quorvin/Client"));
+  EXPECT_EQ(path_from_windows_text("bin\\game.dll"), std::filesystem::path("bin/game.dll"));
+  EXPECT_EQ(path_from_windows_text("/plain/path"), std::filesystem::path("/plain/path"));
 }
 
 }  // namespace
