@@ -93,6 +93,7 @@ class Shell final : public AppHandle, public ShellCommandTarget {
         options_(options),
         secret_(random_hex(32)),
         event_hook_("__quorvin_event_" + random_hex(8)),
+        // bench/bench-window.sh times the start to the page's first call through this line.
         bench_report_(std::getenv("QUORVIN_BENCH_REPORT") != nullptr) {}
 
   void build();
