@@ -1,8 +1,13 @@
 #include "app/command_dispatcher.h"
 
+#include "install/install_client.h"
+#include "launch/launch_game.h"
 #include "settings/choose_client_folder.h"
 #include "settings/save_settings.h"
 #include "settings/settings_patch.h"
+#include "status/bootstrap_state.h"
+#include "update/install_launcher_update.h"
+#include "update/launcher_update_check.h"
 
 namespace quorvin {
 
@@ -20,11 +25,19 @@ struct SettingsArg {
   }
 };
 
+// The state refresh with the probe's usual time limits.
+Result<BootstrapState> refresh_state(const AppState& ctx) { return bootstrap_state(ctx); }
+
 // The program's commands; each row names the command, its function and its arguments in
 // reading order.
 constexpr CommandEntry kCommands[] = {
+    bind<"bootstrap_state", &refresh_state, Ctx>(),
     bind<"save_settings", &save_settings, Ctx, SettingsArg>(),
     bind<"choose_client_folder", &choose_client_folder, App>(),
+    bind<"install_client", &install_client, App, Ctx, Arg<"targetFolder">>(),
+    bind<"launch_game", &launch_game, Ctx, Arg<"username">, Arg<"password">>(),
+    bind<"check_launcher_update", &check_launcher_update, Ctx>(),
+    bind<"install_launcher_update", &install_launcher_update, App, Ctx>(),
 };
 
 }  // namespace
