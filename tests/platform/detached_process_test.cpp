@@ -76,7 +76,8 @@ std::string blocked_signals(const std::string& status_text) {
 }
 
 TEST_F(DetachedProgram, TheProgramStartsWithTheLaunchersSignalMask) {
-  write_file(dir_ / "client/mask.sh", "#!/bin/sh\ncat /proc/$$/status > \"$1.part\"\nmv \"$1.part\" \"$1\"\n");
+  // `cat` reads its own status: the shell's own mask is not stable while it waits for a child.
+  write_file(dir_ / "client/mask.sh", "#!/bin/sh\ncat /proc/self/status > \"$1.part\"\nmv \"$1.part\" \"$1\"\n");
   fs::permissions(dir_ / "client/mask.sh", fs::perms::owner_all);
   ASSERT_EQ(outcome(start_detached_program(dir_ / "client/mask.sh", {(dir_ / "status").string()},
                                            dir_ / "client")),
