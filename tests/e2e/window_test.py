@@ -166,6 +166,8 @@ class WindowTest(unittest.TestCase):
             const element = document.createElement(tag);
             for (const [name, value] of Object.entries(attributes)) element.setAttribute(name, value);
             if (script) element.addEventListener("click", () => new Function(script)());
+            window.__e2eClicked = false;
+            element.addEventListener("click", () => { window.__e2eClicked = true; });
             element.textContent = "e2e";
             element.id = "e2e-target";
             element.style.cssText =
@@ -179,6 +181,10 @@ class WindowTest(unittest.TestCase):
             xdotool("click", "1")
             if modifier:
                 xdotool("keyup", modifier)
+            # A busy machine can take a while to hand the click to the page.
+            deadline = time.time() + 10
+            while not driver.execute_script("return window.__e2eClicked") and time.time() < deadline:
+                time.sleep(0.05)
             time.sleep(0.3)
         finally:
             driver.execute_script("document.getElementById('e2e-target').remove()")
