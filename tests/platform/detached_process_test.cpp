@@ -76,8 +76,12 @@ std::string blocked_signals(const std::string& status_text) {
 }
 
 TEST_F(DetachedProgram, TheProgramStartsWithTheLaunchersSignalMask) {
-  // `cat` reads its own status: the shell's own mask is not stable while it waits for a child.
-  write_file(dir_ / "client/mask.sh", "#!/bin/sh\ncat /proc/self/status > \"$1.part\"\nmv \"$1.part\" \"$1\"\n");
+  // The shell reads its own status with builtins only: while it waits for a command it runs,
+  // the shell blocks signals of its own accord, which must not be what the test sees.
+  write_file(dir_ / "client/mask.sh",
+             "#!/bin/sh\n"
+             "while IFS= read -r line; do printf '%s\\n' \"$line\"; done < /proc/$$/status > \"$1.part\"\n"
+             "mv \"$1.part\" \"$1\"\n");
   fs::permissions(dir_ / "client/mask.sh", fs::perms::owner_all);
   ASSERT_EQ(outcome(start_detached_program(dir_ / "client/mask.sh", {(dir_ / "status").string()},
                                            dir_ / "client")),
