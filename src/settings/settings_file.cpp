@@ -1,5 +1,7 @@
 #include "settings/settings_file.h"
 
+#include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "config/document_file.h"
@@ -21,8 +23,13 @@ Status save_launcher_settings(const LauncherPaths& paths, const LauncherSettings
   if (error) return LauncherError::io(error);
   auto stored_password = protect_password(settings.password, paths.data_dir);
   if (!stored_password) return std::move(stored_password).error();
-  return platform::replace_file_whole(paths.settings_path,
-                                      launcher_settings_file_text(settings, *stored_password));
+  const std::string text = launcher_settings_file_text(settings, *stored_password);
+  // An existing file (links followed) is rewritten only where it could be written in place, so
+  // a read-only settings file refuses the save; a new file is created private to the user.
+  if (std::filesystem::exists(std::filesystem::symlink_status(paths.settings_path, error))) {
+    return platform::save_file_whole(paths.settings_path, text);
+  }
+  return platform::replace_file_whole(paths.settings_path, text);
 }
 
 }  // namespace quorvin

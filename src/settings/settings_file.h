@@ -13,7 +13,8 @@ Result<LauncherSettings> load_launcher_settings(const LauncherPaths& paths);
 
 // Writes the whole record to `settings_path` (creating `data_dir` first), with the password
 // protected. The file is replaced whole through a temporary file in the same folder, so a failed
-// write leaves the previous file intact. Errors: `Io` with the system's text.
+// write leaves the previous file intact; an existing file is written through a link and must be
+// writable (a read-only file fails unchanged). Errors: `Io` with the system's text.
 Status save_launcher_settings(const LauncherPaths& paths, const LauncherSettings& settings);
 
 }  // namespace quorvin

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <csignal>
 
+#include "../support/child_process.h"
 #include "../support/scratch.h"
+#include "../support/status_text.h"
 #include "platform/user_key_file.h"
 #include "settings/password_protection.h"
 
@@ -103,6 +105,13 @@ LauncherSettings unusual_settings() {
   s.remember_username = true;
   s.remember_password = true;
   s.installed_client_version = "1.0.0";
+  return s;
+}
+
+// The unusual record without a password, so that saving it needs no key.
+LauncherSettings unusual_settings_without_password() {
+  LauncherSettings s = unusual_settings();
+  s.password.clear();
   return s;
 }
 
@@ -299,6 +308,35 @@ TEST_F(SettingsFileTest, SaveCreatesTheDataFolderOrFailsWithItsIoError) {
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(saved.error().kind(), LauncherError::Kind::Io);
   EXPECT_EQ(saved.error().message(), "Not a directory (os error 20)");
+}
+
+// An existing settings file is written as it stands: through a link, and never when it is
+// read-only, even though its folder would let a new file take its place.
+TEST_F(SettingsFileTest, ExistingFileIsWrittenThroughALinkAndNotWhenReadOnly) {
+  write_file(dir_ / "elsewhere" / "settings.json", "{}");
+  std::filesystem::create_directories(paths_.data_dir);
+  std::filesystem::create_symlink(dir_ / "elsewhere" / "settings.json", paths_.settings_path);
+  ASSERT_TRUE(save_launcher_settings(paths_, default_launcher_settings()).ok());
+  EXPECT_TRUE(std::filesystem::is_symlink(paths_.settings_path));
+  EXPECT_EQ(read_file(dir_ / "elsewhere" / "settings.json"), kDefaultFile);
+
+  // A folder that anyone may write to, holding a settings file that nobody may write.
+  paths_.data_dir = dir_ / "shared";
+  paths_.settings_path = paths_.data_dir / "quorvin-launcher-settings-rs.json";
+  std::filesystem::create_directories(paths_.data_dir);
+  std::filesystem::permissions(dir_.path(), std::filesystem::perms::all);
+  std::filesystem::permissions(paths_.data_dir, std::filesystem::perms::all);
+  write_settings("{}");
+  std::filesystem::permissions(paths_.settings_path, std::filesystem::perms::owner_read |
+                                                         std::filesystem::perms::group_read |
+                                                         std::filesystem::perms::others_read);
+  auto save_as_nobody = [&] {
+    return quorvin::testing::outcome(
+        save_launcher_settings(paths_, unusual_settings_without_password()));
+  };
+  EXPECT_EQ(quorvin::testing::run_in_child(save_as_nobody, quorvin::testing::ChildLimits::as_nobody()),
+            "Permission denied (os error 13)");
+  EXPECT_EQ(read_file(paths_.settings_path), "{}");
 }
 
 // A write that stops midway (here: the file size limit, as on a full disk) leaves the previous
