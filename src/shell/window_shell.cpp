@@ -215,7 +215,11 @@ class Shell final : public AppHandle, public ShellCommandTarget {
       std::fprintf(stderr, "quorvin-bench first-command %lld\n",
                    static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
     }
-    auto pending = std::make_shared<PendingReply>(script_reply, jsc_value_get_context(message));
+    // The reply may be answered, and its last reference dropped, on a command's thread: WebKit
+    // objects are released on the main thread all the same.
+    std::shared_ptr<PendingReply> pending(
+        new PendingReply(script_reply, jsc_value_get_context(message)),
+        [](PendingReply* done) { run_on_main_thread([done] { delete done; }); });
     std::string command = string_member(message, "cmd").value_or("");
     std::string args_json = string_member(message, "args").value_or("{}");
     // Only the script injected into our own page knows the secret; a call without it comes from
