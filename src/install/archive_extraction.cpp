@@ -55,9 +55,13 @@ std::optional<std::filesystem::path> relative_output_path(const ZipEntry& entry,
 
 Status write_entry(const ZipArchive& archive, const ZipEntry& entry, std::uint64_t data_offset,
                    const std::filesystem::path& output) {
-  std::error_code error;
-  std::filesystem::create_directories(output.parent_path(), error);
-  if (error) return LauncherError::io(error);
+  // A file at the top of an empty target path has no parent to create: it goes into the
+  // current folder.
+  if (const std::filesystem::path parent = output.parent_path(); !parent.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(parent, error);
+    if (error) return LauncherError::io(error);
+  }
   Result<platform::OutputFile> file = platform::OutputFile::create(output);
   if (!file.ok()) return std::move(file).error();
   Status decoded = decode_zip_entry(archive, entry, data_offset,

@@ -24,9 +24,10 @@ namespace {
 constexpr const char* kDownloading = "Downloading client package...";
 
 // The archive name comes from the manifest, which a remote document may patch: the download is
-// written only where the name stays below the download folder.
+// written only where the name stays below the download folder. An empty name leaves the folder
+// itself, which the download then cannot open as a file.
 bool stays_below(const std::filesystem::path& name) {
-  if (name.empty() || name.has_root_path()) return false;
+  if (name.has_root_path()) return false;
   for (const std::filesystem::path& part : name) {
     if (part == "..") return false;
   }

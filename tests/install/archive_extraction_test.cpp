@@ -91,6 +91,21 @@ TEST(Extraction, TargetComesIntoBeingOnlyWithAFile) {
   EXPECT_EQ(read_tree(dir / "a/b"), (Tree{{"connect.exe", "x"}}));
 }
 
+TEST(Extraction, EmptyTargetIsTheCurrentFolder) {
+  TempDir dir;
+  ZipBuilder zip;
+  zip.stored("connect.exe", "x");
+  zip.stored("data/x.mpk", "y");
+  zip.write(dir / "client.zip");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::create_directories(dir / "cwd");
+  std::filesystem::current_path(dir / "cwd");
+  Status extracted = extract_client_archive(dir / "client.zip", "");
+  std::filesystem::current_path(before);
+  ASSERT_TRUE(extracted.ok()) << extracted.error().message();
+  EXPECT_EQ(read_tree(dir / "cwd"), (Tree{{"connect.exe", "x"}, {"data/x.mpk", "y"}}));
+}
+
 TEST(Extraction, OverwritesFilesOfTheArchiveAndLeavesOthers) {
   TempDir dir;
   test::write_file(dir / "target/connect.exe", "old content that is longer");

@@ -234,6 +234,10 @@ TEST_F(InstallClient, PackageAndFolderFailures) {
       {R"({"vcRedistUrl":"","clientArchiveName":"a\\b.zip","clientDownloadUrl":")" +
            server.url("/good.zip") + "\"}",
        target, "No such file or directory (os error 2)"},
+      // An empty name leaves the download folder itself as the package path.
+      {R"({"vcRedistUrl":"","clientArchiveName":"","clientDownloadUrl":")" +
+           server.url("/good.zip") + "\"}",
+       target, "Is a directory (os error 21)"},
       {R"({"vcRedistUrl":"","clientArchiveName":"..\\escape.zip","clientDownloadUrl":")" +
            server.url("/good.zip") + "\"}",
        target,
@@ -246,7 +250,7 @@ TEST_F(InstallClient, PackageAndFolderFailures) {
     ASSERT_FALSE(done.ok());
     EXPECT_EQ(done.error().message(), c.text);
   }
-  EXPECT_EQ(server.hits("/good.zip"), 2);  // only by the two cases naming a sub-folder
+  EXPECT_EQ(server.hits("/good.zip"), 3);  // only by the cases naming a sub-folder or no file
   EXPECT_FALSE(fs::exists(dir_ / "tmp" / "escape.zip"));
   // What the extraction wrote stays; the settings never changed.
   EXPECT_EQ(read_file(fs::path(target) / "game1127.dll"), "game");
