@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "platform/private_folder.h"
 #include "platform/temporary_folder.h"
 
 namespace quorvin {
@@ -12,9 +13,7 @@ std::filesystem::path launcher_download_folder() {
 
 Result<std::filesystem::path> create_launcher_download_folder() {
   std::filesystem::path folder = launcher_download_folder();
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return LauncherError::io(error);
+  if (Status made = platform::create_private_folder(folder); !made.ok()) return std::move(made).error();
   return folder;
 }
 

@@ -12,6 +12,7 @@
 #include "update/launcher_update_check.h"
 #include "update/launcher_update_file_name.h"
 #include "update/launcher_updater.h"
+#include "platform/private_folder.h"
 
 namespace quorvin {
 
@@ -20,10 +21,10 @@ namespace {
 constexpr const char* kDownloading = "Downloading launcher update...";
 
 Result<std::filesystem::path> create_launcher_update_folder() {
+  Result<std::filesystem::path> downloads = create_launcher_download_folder();
+  if (!downloads.ok()) return std::move(downloads).error();
   std::filesystem::path folder = launcher_update_folder();
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (error) return LauncherError::io(error);
+  if (Status made = platform::create_private_folder(folder); !made.ok()) return std::move(made).error();
   return folder;
 }
 
