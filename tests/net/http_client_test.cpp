@@ -134,6 +134,9 @@ TEST(HttpClient, TakesAddressesAsABrowserDoes) {
     EXPECT_EQ(response->body, "spaced");
     EXPECT_EQ(response->head.url, server.url("/my%20client.json"));
   }
+  auto queried = client.get(server.url("/my client.json?v=1 2"));
+  ASSERT_TRUE(queried.ok()) << queried.error().message();
+  EXPECT_EQ(queried->head.url, server.url("/my%20client.json?v=1%202"));
 }
 
 TEST(HttpClient, ConnectionFailureNamesTheUrl) {
