@@ -5,6 +5,7 @@
 
 #include "app/utf8.h"
 #include "app/text.h"
+#include "platform/path_text.h"
 
 namespace quorvin {
 
@@ -31,7 +32,8 @@ std::string resolve_asset_url(std::string_view value, const std::filesystem::pat
   for (std::string_view prefix : kKeptAsWritten) {
     if (trimmed.starts_with(prefix)) return std::string(trimmed);
   }
-  const std::filesystem::path candidate = theme_dir / std::filesystem::path(std::string(trimmed));
+  // A relative name is written as on Windows: a backslash separates folders.
+  const std::filesystem::path candidate = theme_dir / path_from_windows_text(trimmed);
   std::error_code error;
   if (std::filesystem::is_regular_file(candidate, error)) return path_to_file_url(candidate);
   return std::string(trimmed);

@@ -41,15 +41,30 @@ void init_curl_once() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+// The address as a browser's URL parser takes it in: C0 controls and spaces at either end
+// dropped, tabs and line breaks anywhere removed, inner spaces written as %20.
+std::string browser_url_text(std::string_view url) {
+  const auto is_c0_or_space = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
+  while (!url.empty() && is_c0_or_space(url.front())) url.remove_prefix(1);
+  while (!url.empty() && is_c0_or_space(url.back())) url.remove_suffix(1);
+  std::string text;
+  for (char c : url) {
+    if (c == ' ') text += "%20";
+    else if (c != '\t' && c != '\n' && c != '\r') text += c;
+  }
+  return text;
+}
+
 // A URL checked and normalised by libcurl's parser, http or https only; `base` resolves a
-// relative reference (a redirect's Location).
+// relative reference (a redirect's Location). Spaces and non-ASCII bytes are percent-encoded,
+// as a browser does, instead of refusing the address.
 Result<std::string> normalise_url(std::string_view url, const std::string* base) {
   CURLU* handle = curl_url();
   if (handle == nullptr) return LauncherError::http("builder error: out of memory");
   std::string reason;
   if (base != nullptr) curl_url_set(handle, CURLUPART_URL, base->c_str(), 0);
-  const std::string text(url);
-  CURLUcode rc = curl_url_set(handle, CURLUPART_URL, text.c_str(), 0);
+  const std::string text = browser_url_text(url);
+  CURLUcode rc = curl_url_set(handle, CURLUPART_URL, text.c_str(), CURLU_URLENCODE);
   std::string result;
   if (rc != CURLUE_OK) {
     reason = curl_url_strerror(rc);

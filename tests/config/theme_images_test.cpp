@@ -22,6 +22,7 @@ TEST(ThemeImages, ResolvesNamesOfExistingThemeFiles) {
   const auto theme_dir = dir / "my theme";
   write_file(theme_dir / "bg.png", "png");
   write_file(theme_dir / "HTTPS:" / "x.png", "png");
+  write_file(theme_dir / "art" / "news.png", "png");
   std::filesystem::create_directories(theme_dir / "folder.png");
   const std::string theme_url = path_to_file_url(theme_dir);
 
@@ -30,6 +31,8 @@ TEST(ThemeImages, ResolvesNamesOfExistingThemeFiles) {
       {"missing.png", "missing.png"},
       {"  missing.png\t", "missing.png"},
       {"folder.png", "folder.png"},  // a folder is no image file
+      {"art\\news.png", theme_url + "/art/news.png"},  // written as on Windows
+      {"art/news.png", theme_url + "/art/news.png"},
       {" https://cdn.example/bg.png ", "https://cdn.example/bg.png"},
       {"http://x/y.png", "http://x/y.png"},
       {"file:///z.png", "file:///z.png"},

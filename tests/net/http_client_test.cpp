@@ -119,6 +119,26 @@ TEST(HttpClient, RefusesUnusableAddresses) {
   EXPECT_TRUE(redirected.error().message().starts_with("error following redirect for url ("));
 }
 
+TEST(HttpClient, TakesAddressesAsABrowserDoes) {
+  LoopbackServer server;
+  server.serve("/my client.json", 200, "spaced", "text/plain");
+  server.redirect("/moved", 302, "/my client.json");
+  auto client = make_client(3000ms);
+  // Spaces in the path are percent-encoded, blanks around the address and line breaks inside it
+  // are dropped, a relative Location with a space is followed.
+  for (const std::string url : {server.url("/my client.json"),
+                                " \t" + server.url("/my cli\nent.json") + " \r\n",
+                                server.url("/moved")}) {
+    auto response = client.get(url);
+    ASSERT_TRUE(response.ok()) << url << ": " << response.error().message();
+    EXPECT_EQ(response->body, "spaced");
+    EXPECT_EQ(response->head.url, server.url("/my%20client.json"));
+  }
+  auto queried = client.get(server.url("/my client.json?v=1 2"));
+  ASSERT_TRUE(queried.ok()) << queried.error().message();
+  EXPECT_EQ(queried->head.url, server.url("/my%20client.json?v=1%202"));
+}
+
 TEST(HttpClient, ConnectionFailureNamesTheUrl) {
   const std::string url = LoopbackServer::refused_url("/x");
   auto response = make_client(3000ms).get(url);
