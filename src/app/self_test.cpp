@@ -75,7 +75,8 @@ SelfTestOutcome install(const std::vector<std::string>& args) {
   const std::string& target = args[3];
   const std::filesystem::path target_path = path_from_windows_text(target);
   std::error_code error;
-  std::filesystem::create_directories(target_path, error);
+  // An empty target names the current folder, which exists: nothing to create.
+  if (!target_path.empty()) std::filesystem::create_directories(target_path, error);
   if (error) return failure(LauncherError::io(error));
   if (auto extracted = extract_client_archive(archive, target_path); !extracted) {
     return failure(extracted.error());

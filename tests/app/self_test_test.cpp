@@ -200,6 +200,11 @@ TEST_F(SelfTestBinary, InstallCreatesTheTargetFolderBeforeItFails) {
   ProcessResult blocked = run({"--self-test-install", "client.zip", (dir_ / "file" / "client").string()});
   EXPECT_EQ(blocked.exit_code, 1);
   EXPECT_EQ(blocked.err, "Not a directory (os error 20)\n");
+
+  // An empty target is the current folder: nothing to create, the archive decides.
+  ProcessResult empty = run({"--self-test-install", (dir_ / "missing.zip").string(), ""});
+  EXPECT_EQ(empty.exit_code, 1);
+  EXPECT_EQ(empty.err, "No such file or directory (os error 2)\n");
 }
 
 TEST(LaunchPlan, ListsTheArgumentsWithThePasswordMaskedInAscendingMemberOrder) {
