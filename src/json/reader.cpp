@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/text.h"
+#include "app/utf8.h"
 
 namespace quorvin::json {
 
@@ -29,23 +30,6 @@ int hex_value(unsigned char c) {
   return -1;
 }
 
-void push_utf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The found part of a number just read.
 std::string number_found(const Number& n) {
@@ -166,7 +150,7 @@ bool Reader::parse_escape(std::string& out) {
   if (!decode_hex_escape(first)) return false;
   if (first >= 0xDC00 && first <= 0xDFFF) return syntax_error(message::kLoneLeadingSurrogate);
   if (first < 0xD800 || first > 0xDBFF) {
-    push_utf8(out, first);
+    append_utf8(out, static_cast<char32_t>(first));
     return true;
   }
   // A leading surrogate: a trailing one must follow as \uXXXX.
@@ -185,7 +169,8 @@ bool Reader::parse_escape(std::string& out) {
   std::uint16_t second = 0;
   if (!decode_hex_escape(second)) return false;
   if (second < 0xDC00 || second > 0xDFFF) return syntax_error(message::kLoneLeadingSurrogate);
-  push_utf8(out, ((static_cast<std::uint32_t>(first - 0xD800) << 10) | (second - 0xDC00)) + 0x10000);
+  append_utf8(out, static_cast<char32_t>(
+      ((static_cast<std::uint32_t>(first - 0xD800) << 10) | (second - 0xDC00)) + 0x10000));
   return true;
 }
 
