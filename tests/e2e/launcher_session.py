@@ -63,10 +63,10 @@ class Sandbox:
         shutil.rmtree(self.root, ignore_errors=True)
 
 
-def start_driver(sandbox):
+def start_driver(sandbox, binary=BINARY):
     """The launcher started by WebKitWebDriver with --automation, in the sandbox's environment."""
     options = WebKitGTKOptions()
-    options.binary_location = BINARY
+    options.binary_location = binary
     options.add_argument("--automation")
     # Selenium's WebKitGTK options name MiniBrowser by default.
     options.set_capability("browserName", "QuorvinLauncher")
