@@ -32,16 +32,17 @@ mv "$record.part" "$record"
 DEADLINE = 120  # seconds; an install or a refresh may be slow on a busy machine
 
 
-def wait_for(description, condition, timeout=DEADLINE):
-    """Polls `condition` until it gives a true value, which it returns."""
+def wait_for(description, condition, timeout=DEADLINE, seen=None):
+    """Polls `condition` until it gives a true value, which it returns; a time-out reports what
+    `seen` (or the condition) gave last."""
     deadline = time.time() + timeout
-    last = None
     while time.time() < deadline:
-        last = condition()
-        if last:
-            return last
+        value = condition()
+        if value:
+            return value
         time.sleep(0.2)
-    raise AssertionError(f"timed out waiting for {description} (last seen: {last!r})")
+    raise AssertionError(f"timed out waiting for {description} "
+                         f"(last seen: {(seen or condition)()!r})")
 
 
 def read_json(path):
@@ -122,14 +123,13 @@ class PlayerJourneyTest(unittest.TestCase):
         field.send_keys(Keys.CONTROL, "a")
         field.send_keys(Keys.BACKSPACE)
         field.send_keys(folder)
-        wait_for("the typed folder", lambda: field.get_property("value") == folder or
-                 field.get_property("value"), timeout=30)
-        self.assertEqual(field.get_property("value"), folder)
+        wait_for("the typed folder", lambda: field.get_property("value") == folder,
+                 timeout=30, seen=lambda: field.get_property("value"))
         self.element("repair-button").click()
 
         wait_for("the page to show the client as ready",
-                 lambda: self.text("client-badge") == "Ready" or
-                 (self.text("client-badge"), self.text("action-note")))
+                 lambda: self.text("client-badge") == "Ready",
+                 seen=lambda: (self.text("client-badge"), self.text("action-note")))
         self.assertEqual(self.text("client-card"), "Ready")
         self.assertEqual(self.text("primary-action"), "Enter Quorvin")
         self.assertEqual(self.element("client-folder").get_attribute("value"), folder)
