@@ -62,7 +62,11 @@ Status write_entry(const ZipArchive& archive, const ZipEntry& entry, std::uint64
     std::filesystem::create_directories(parent, error);
     if (error) return LauncherError::io(error);
   }
-  Result<platform::OutputFile> file = platform::OutputFile::create(output);
+  // Windows runs any .exe file; here a program needs its execute permission, so the client's
+  // Windows programs (connect.exe among them) are extracted runnable.
+  const std::string name = output.filename().string();
+  const bool program = name.size() > 4 && equals_ignore_ascii_case(name.substr(name.size() - 4), ".exe");
+  Result<platform::OutputFile> file = platform::OutputFile::create(output, program);
   if (!file.ok()) return std::move(file).error();
   Status decoded = decode_zip_entry(archive, entry, data_offset,
                                     [&](std::span<const std::uint8_t> piece) {

@@ -62,10 +62,16 @@ Result<std::size_t> InputFile::read_at(std::uint64_t offset, std::span<std::uint
   return done;
 }
 
-Result<OutputFile> OutputFile::create(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+Result<OutputFile> OutputFile::create(const std::filesystem::path& path, bool program) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, program ? 0777 : 0666);
   if (fd < 0) return last_os_error();
-  return OutputFile(fd);
+  OutputFile file(fd);
+  struct stat info {};
+  if (program && ::fstat(fd, &info) == 0) {
+    const mode_t runnable = info.st_mode | ((info.st_mode & 0444) >> 2);
+    if (runnable != info.st_mode && ::fchmod(fd, runnable & 07777) != 0) return last_os_error();
+  }
+  return file;
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}

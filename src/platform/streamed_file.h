@@ -33,7 +33,9 @@ class InputFile {
 // A file created (or truncated) for writing from start to end.
 class OutputFile {
  public:
-  static Result<OutputFile> create(const std::filesystem::path& path);
+  // A `program` file may be run: wherever its owner, group or others may read it, they may
+  // execute it too (also when an existing file is truncated).
+  static Result<OutputFile> create(const std::filesystem::path& path, bool program = false);
 
   OutputFile(OutputFile&& other) noexcept;
   OutputFile& operator=(OutputFile&& other) noexcept;

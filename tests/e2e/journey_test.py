@@ -143,10 +143,8 @@ class PlayerJourneyTest(unittest.TestCase):
         self.assertEqual((stored.get("client_folder"), stored.get("installed_client_version")),
                          (folder, CLIENT_VERSION))
 
-        # Extraction writes every file without execute permission, whatever mode the archive
-        # gives it (a Windows client needs none), so on this system the installed connect.exe
-        # cannot be started until it is marked executable, as a player here would have to.
-        os.chmod(os.path.join(folder, "connect.exe"), 0o755)
+        # The installed connect.exe can be started as it is.
+        self.assertTrue(os.access(os.path.join(folder, "connect.exe"), os.X_OK))
 
         # Log in: realm, name and password, then enter.
         self.element("primary-action").click()

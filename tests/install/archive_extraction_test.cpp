@@ -1,6 +1,7 @@
 #include "install/archive_extraction.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -115,6 +116,22 @@ TEST(Extraction, OverwritesFilesOfTheArchiveAndLeavesOthers) {
   zip.write(dir / "client.zip");
   ASSERT_TRUE(extract_client_archive(dir / "client.zip", dir / "target").ok());
   EXPECT_EQ(read_tree(dir / "target"), (Tree{{"connect.exe", "new"}, {"user.dat", "mine"}}));
+}
+
+TEST(Extraction, WindowsProgramsCanBeRunAndOtherFilesNot) {
+  TempDir dir;
+  test::write_file(dir / "target/connect.exe", "old");
+  std::filesystem::permissions(dir / "target/connect.exe", std::filesystem::perms(0644));
+  ZipBuilder zip;
+  zip.deflated("Client/connect.exe", "new");
+  zip.stored("Client/TOOLS/PATCH.EXE", "p");
+  zip.stored("Client/game1127.dll", "g");
+  zip.write(dir / "client.zip");
+  ASSERT_TRUE(extract_client_archive(dir / "client.zip", dir / "target").ok());
+  auto runnable = [&](const char* name) { return ::access((dir / "target" / name).c_str(), X_OK) == 0; };
+  EXPECT_TRUE(runnable("connect.exe"));  // also when an existing file is replaced
+  EXPECT_TRUE(runnable("TOOLS/PATCH.EXE"));
+  EXPECT_FALSE(runnable("game1127.dll"));
 }
 
 TEST(Extraction, Zip64DirectoryAndDataInFront) {
