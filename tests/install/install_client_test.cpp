@@ -12,6 +12,7 @@
 #include "settings/settings_file.h"
 #include "signed_installer.h"
 #include "support/loopback_server.h"
+#include "support/scratch.h"
 #include "zip_fixtures.h"
 
 namespace quorvin {
@@ -23,22 +24,7 @@ using test::RecordingApp;
 using test::TempDir;
 using test::write_file;
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnv;
 
 // A launcher folder, a data folder, a private temporary folder, a fake `powershell` first on
 // PATH that records its arguments, and a trust store holding the test signer's authority.

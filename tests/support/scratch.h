@@ -40,6 +40,8 @@ class TempDir {
 class ScopedEnv {
  public:
   ScopedEnv() = default;
+  // One variable set (or removed) for the object's life.
+  ScopedEnv(const std::string& name, std::optional<std::string> value) { set(name, std::move(value)); }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
   ~ScopedEnv() {
