@@ -1,7 +1,6 @@
-// Every case of the reference reader's outcomes (shared test data) read by the record readers.
+// Every case of the reference reader's outcomes (the reference tables in data/) read by the record readers.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -40,22 +39,13 @@ const std::map<std::string, std::function<std::string(std::string_view)>>& reade
   return table;
 }
 
-// The shared test data folder: QUORVIN_SHARED_TESTDATA from the environment, else the one beside
-// the source tree, else the nearest shared/testdata above it (work trees sit deeper).
-std::filesystem::path shared_testdata() {
-  const char* env = std::getenv("QUORVIN_SHARED_TESTDATA");
-  if (env != nullptr && *env != '\0') return env;
-  std::filesystem::path built_in = QUORVIN_SHARED_TESTDATA;
-  if (std::filesystem::exists(built_in)) return built_in;
-  for (std::filesystem::path dir = QUORVIN_TEST_SOURCE_DIR; dir.has_relative_path();
-       dir = dir.parent_path()) {
-    if (std::filesystem::exists(dir / "shared" / "testdata")) return dir / "shared" / "testdata";
-  }
-  return built_in;
+// The reference tables, copied into the project beside this test.
+std::filesystem::path reference_table(const std::string& name) {
+  return std::filesystem::path(QUORVIN_TEST_SOURCE_DIR) / "json" / "data" / name;
 }
 
 TEST(ReferenceReaderCases, EveryCaseGivesTheReferenceOutcome) {
-  std::ifstream file(shared_testdata() / "json-reader-cases.jsonl");
+  std::ifstream file(reference_table("json-reader-cases.jsonl"));
   ASSERT_TRUE(file) << "missing json-reader-cases.jsonl";
   std::string line;
   int cases = 0;
