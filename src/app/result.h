@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cassert>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -38,16 +39,16 @@ template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
-  Result(LauncherError error) : error_(std::move(error)), failed_(true) {}
+  Result(LauncherError error) : error_(std::move(error)) {}
 
-  bool ok() const { return !failed_; }
+  bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
-  const LauncherError& error() const& { assert(failed_); return error_; }
-  LauncherError&& error() && { assert(failed_); return std::move(error_); }
+  const LauncherError& error() const& { assert(!ok()); return *error_; }
+  LauncherError&& error() && { assert(!ok()); return std::move(*error_); }
 
  private:
-  LauncherError error_ = LauncherError::other({});
-  bool failed_ = false;
+  // Empty on success: a success builds no error.
+  std::optional<LauncherError> error_;
 };
 
 using Status = Result<void>;
