@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,8 @@ constexpr unsigned kMaxCodeLength = 15;
 constexpr std::size_t kHistory = 64 * 1024;
 constexpr std::size_t kFlushAt = kHistory + 256 * 1024;
 constexpr std::size_t kLongestMatch = 65538;
+// Match copies move whole 8-byte words and may write this far past the match's end.
+constexpr std::size_t kCopySlack = 8;
 
 constexpr std::array<std::uint16_t, 29> kLengthBase = {
     3, 4, 5, 6, 7, 8, 9, 10, 11, 13, 15, 17, 19, 23, 27,
@@ -30,57 +33,161 @@ constexpr std::array<std::uint8_t, 32> kDistanceExtra = {
 constexpr std::array<std::uint8_t, 19> kCodeLengthOrder = {
     16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
-// A canonical Huffman code as one lookup table indexed by the next `max_length` bits.
+// A table entry, one 32-bit word:
+//   bits 0-4   code length in bits (0 in a slot no code reaches)
+//   bits 5-7   kind
+//   bits 8-12  extra bits that follow the code (for a subtable link: its index bits)
+//   bits 16-31 value: the literal, the base length or distance, or the subtable's offset
+enum Kind : std::uint32_t {
+  kBase = 0,     // a length or distance: value plus the extra bits
+  kLiteral = 1,  // a literal byte, or a code length in the code-length code
+  kEnd = 2,      // end of block
+  kLink = 3,     // the code is longer than the first table: look in the subtable
+  kInvalid = 4,  // a symbol the format does not allow here
+  kUnused = 5,   // no code of an incomplete set reaches this slot
+};
+
+constexpr std::uint32_t entry(Kind kind, unsigned length, unsigned extra, unsigned value) {
+  return length | kind << 5 | extra << 8 | value << 16;
+}
+constexpr unsigned entry_length(std::uint32_t e) { return e & 31u; }
+constexpr std::uint32_t entry_kind(std::uint32_t e) { return (e >> 5) & 7u; }
+constexpr unsigned entry_extra(std::uint32_t e) { return (e >> 8) & 31u; }
+constexpr unsigned entry_value(std::uint32_t e) { return e >> 16; }
+
+// A canonical Huffman code as a table indexed by the next `root` bits, with subtables for the
+// longer codes (one per `root`-bit prefix they share).
 class HuffmanTable {
  public:
-  // False when the lengths over-subscribe the code space.
-  bool build(const std::uint8_t* lengths, unsigned count) {
+  enum class Use { CodeLengths, Literals, Distances };
+
+  // False when the lengths over-subscribe the code space, or leave part of it unused: an
+  // incomplete code is refused except for a literal/length or distance code of exactly one
+  // code of one bit (an encoder's way of writing a single used distance). `symbol_entry` gives
+  // each symbol's entry without its length.
+  template <class SymbolEntry>
+  bool build(const std::uint8_t* lengths, unsigned count, Use use, unsigned root_bits,
+             SymbolEntry symbol_entry) {
     std::array<unsigned, kMaxCodeLength + 1> per_length{};
     for (unsigned i = 0; i < count; ++i) ++per_length[lengths[i]];
     per_length[0] = 0;
+    unsigned max_length = 0;
     int left = 1;
-    max_length_ = 0;
     for (unsigned len = 1; len <= kMaxCodeLength; ++len) {
       left <<= 1;
       left -= static_cast<int>(per_length[len]);
       if (left < 0) return false;
-      if (per_length[len] != 0) max_length_ = len;
+      if (per_length[len] != 0) max_length = len;
     }
-    entries_.assign(std::size_t{1} << max_length_, 0);
-    std::array<unsigned, kMaxCodeLength + 2> next_code{};
-    unsigned code = 0;
-    for (unsigned len = 1; len <= kMaxCodeLength; ++len) {
-      code = (code + per_length[len - 1]) << 1;
-      next_code[len] = code;
+    if (max_length == 0) {
+      // No code at all: every lookup fails, which only matters when a code is read.
+      root_ = 1;
+      entries_.assign(2, entry(kUnused, 0, 0, 0));
+      return true;
     }
+    if (left > 0 && (use == Use::CodeLengths || max_length != 1)) return false;
+
+    // Symbols in canonical order: by code length, then by symbol.
+    std::array<unsigned, kMaxCodeLength + 2> offset{};
+    for (unsigned len = 1; len <= kMaxCodeLength; ++len) offset[len + 1] = offset[len] + per_length[len];
+    std::array<std::uint16_t, 320> sorted{};
     for (unsigned symbol = 0; symbol < count; ++symbol) {
-      unsigned len = lengths[symbol];
-      if (len == 0) continue;
-      unsigned value = next_code[len]++;
-      unsigned reversed = 0;
-      for (unsigned i = 0; i < len; ++i) reversed |= ((value >> i) & 1u) << (len - 1 - i);
-      for (std::size_t i = reversed; i < entries_.size(); i += std::size_t{1} << len) {
-        entries_[i] = static_cast<std::uint16_t>(symbol << 4 | len);
+      if (lengths[symbol] != 0) sorted[offset[lengths[symbol]]++] = static_cast<std::uint16_t>(symbol);
+    }
+    const unsigned used = offset[kMaxCodeLength];  // offset[len] now ends length len
+
+    root_ = std::min(root_bits, max_length);
+    const std::size_t root_size = std::size_t{1} << root_;
+    entries_.assign(root_size, entry(kUnused, 0, 0, 0));
+
+    std::array<unsigned, kMaxCodeLength + 1> remaining = per_length;
+    unsigned code = 0;  // the canonical code, most significant bit first
+    unsigned len = 1;
+    std::size_t sub_start = 0;
+    unsigned sub_bits = 0;
+    unsigned sub_prefix = ~0u;
+    for (unsigned i = 0; i < used; ++i) {
+      const unsigned symbol = sorted[i];
+      while (lengths[symbol] != len) {
+        code <<= 1;
+        ++len;
       }
+      const unsigned reversed = reverse(code, len);
+      const std::uint32_t e = symbol_entry(symbol) | len;
+      if (len <= root_) {
+        for (std::size_t at = reversed; at < root_size; at += std::size_t{1} << len) entries_[at] = e;
+      } else {
+        const unsigned prefix = reversed & (root_size - 1);
+        if (prefix != sub_prefix) {
+          // The codes sharing this prefix follow one another; the subtable is as wide as the
+          // space they fill needs.
+          sub_prefix = prefix;
+          sub_bits = len - root_;
+          int space = 1 << sub_bits;
+          space -= static_cast<int>(remaining[len]);
+          while (space > 0 && root_ + sub_bits < max_length) {
+            ++sub_bits;
+            space <<= 1;
+            space -= static_cast<int>(remaining[root_ + sub_bits]);
+          }
+          sub_start = entries_.size();
+          entries_.resize(sub_start + (std::size_t{1} << sub_bits), entry(kUnused, 0, 0, 0));
+          entries_[prefix] = entry(kLink, root_, sub_bits, static_cast<unsigned>(sub_start));
+        }
+        const std::size_t sub_size = std::size_t{1} << sub_bits;
+        for (std::size_t at = reversed >> root_; at < sub_size; at += std::size_t{1} << (len - root_)) {
+          entries_[sub_start + at] = e;
+        }
+      }
+      --remaining[len];
+      ++code;
     }
     return true;
   }
 
-  unsigned max_length() const { return max_length_; }
-  // Symbol and code length of the code in the low bits of `bits`; length 0: no such code.
-  std::uint16_t lookup(std::uint64_t bits) const {
-    return entries_[bits & ((std::uint64_t{1} << max_length_) - 1)];
+  // The entry for the code in the low bits of `bits` (bits past the input's end read as 0).
+  std::uint32_t lookup(std::uint64_t bits) const {
+    std::uint32_t e = entries_[bits & ((std::uint64_t{1} << root_) - 1)];
+    if (entry_kind(e) == kLink) {
+      e = entries_[entry_value(e) + ((bits >> root_) & ((std::uint64_t{1} << entry_extra(e)) - 1))];
+    }
+    return e;
   }
 
  private:
-  std::vector<std::uint16_t> entries_;
-  unsigned max_length_ = 0;
+  static unsigned reverse(unsigned code, unsigned len) {
+    unsigned reversed = 0;
+    for (unsigned i = 0; i < len; ++i) reversed |= ((code >> i) & 1u) << (len - 1 - i);
+    return reversed;
+  }
+
+  std::vector<std::uint32_t> entries_;
+  unsigned root_ = 1;
 };
+
+constexpr unsigned kLiteralRootBits = 10;
+constexpr unsigned kDistanceRootBits = 8;
+
+}  // namespace
+
+// What one stream leaves for the next: the window and the tables' memory.
+struct Deflate64Inflater::Workspace {
+  std::vector<std::uint8_t> window = std::vector<std::uint8_t>(kFlushAt + kLongestMatch + kCopySlack);
+  std::optional<DeflateVariant> fixed_variant;  // the variant the fixed tables are built for
+  HuffmanTable fixed_literals;
+  HuffmanTable fixed_distances;
+  HuffmanTable code_lengths;
+  HuffmanTable literals;
+  HuffmanTable distances;
+};
+
+namespace {
 
 class Inflater {
  public:
-  Inflater(DeflateVariant variant, const InputChunks& input, const OutputSink& sink)
-      : variant_(variant), input_(input), sink_(sink), window_(kFlushAt + kLongestMatch) {}
+  Inflater(DeflateVariant variant, const InputChunks& input, const OutputSink& sink,
+           Deflate64Inflater::Workspace& workspace)
+      : variant_(variant), input_(input), sink_(sink), work_(workspace), window_(workspace.window) {}
 
   Status run() {
     bool final_block = false;
@@ -123,14 +230,29 @@ class Inflater {
     return true;
   }
 
-  // Makes at least `n` bits available (n <= 32); false when the input ends first.
-  bool need(unsigned n) {
-    while (bit_count_ < n) {
-      if (next_ == end_ && !next_chunk()) return false;
+  // Fills the bit buffer to at least 56 bits, or with what is left of the input.
+  void refill() {
+    if (end_ - next_ >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, next_, 8);  // little-endian: the stream's bit order
+      bits_ |= word << bit_count_;
+      const unsigned bytes = (63 - bit_count_) >> 3;
+      next_ += bytes;
+      bit_count_ += bytes * 8;
+      bits_ &= ~std::uint64_t{0} >> (64 - bit_count_);  // keep no bits of a byte not taken
+      return;
+    }
+    while (bit_count_ <= 56) {
+      if (next_ == end_ && !next_chunk()) return;
       bits_ |= static_cast<std::uint64_t>(*next_++) << bit_count_;
       bit_count_ += 8;
     }
-    return true;
+  }
+
+  // Makes at least `n` bits available (n <= 56); false when the input ends first.
+  bool need(unsigned n) {
+    if (bit_count_ < n) refill();
+    return bit_count_ >= n;
   }
 
   unsigned take(unsigned n) {
@@ -148,16 +270,7 @@ class Inflater {
 
   static Status damaged(const char* reason) { return LauncherError::io(reason); }
 
-  // Decodes one symbol; -1 when the code is invalid or the input ends (see `error_`).
-  int decode(const HuffmanTable& table) {
-    need(table.max_length());  // near the end of the stream fewer bits may remain
-    std::uint16_t entry = table.lookup(bits_);
-    unsigned len = entry & 15u;
-    if (len == 0 || len > bit_count_) return -1;
-    take(len);
-    return entry >> 4;
-  }
-
+  // A code that reaches no symbol, or that the input ends inside.
   Status bad_code() {
     if (error_ || ended_) return failure();
     return damaged("invalid Huffman code");
@@ -165,14 +278,16 @@ class Inflater {
 
   // --- output --------------------------------------------------------------------------
 
-  Status flush_if_full() {
-    if (position_ < kFlushAt) return {};
+  // Hands the full window to the sink and keeps the last 64 KiB as history; false (with
+  // `sink_error_`) when the sink fails.
+  bool flush_full() {
     if (Status sent = sink_({window_.data() + flushed_, position_ - flushed_}); !sent.ok()) {
-      return sent;
+      sink_error_ = std::move(sent).error();
+      return false;
     }
     std::memmove(window_.data(), window_.data() + position_ - kHistory, kHistory);
     position_ = flushed_ = kHistory;
-    return {};
+    return true;
   }
 
   Status flush_all() {
@@ -191,7 +306,7 @@ class Inflater {
     unsigned complement = take(16);
     if ((length ^ 0xFFFFu) != complement) return damaged("invalid stored block lengths");
     while (length > 0) {
-      if (Status flushed = flush_if_full(); !flushed.ok()) return flushed;
+      if (position_ >= kFlushAt && !flush_full()) return *sink_error_;
       if (bit_count_ >= 8) {  // bytes still in the bit buffer come first
         window_[position_++] = static_cast<std::uint8_t>(take(8));
         ++produced_;
@@ -210,20 +325,43 @@ class Inflater {
     return {};
   }
 
+  // Entries of the literal/length symbols; the length symbol 285 takes 16 extra bits in
+  // Deflate64, none in Deflate; 286 and 287 are never valid.
+  auto literal_entry() const {
+    return [wide = variant_ == DeflateVariant::Deflate64](unsigned symbol) -> std::uint32_t {
+      if (symbol < 256) return entry(kLiteral, 0, 0, symbol);
+      if (symbol == 256) return entry(kEnd, 0, 0, 0);
+      const unsigned index = symbol - 257;
+      if (index >= kLengthBase.size()) return entry(kInvalid, 0, 0, 0);
+      if (index == 28 && wide) return entry(kBase, 0, 16, 3);
+      return entry(kBase, 0, kLengthExtra[index], kLengthBase[index]);
+    };
+  }
+
+  // Entries of the distance symbols; 30 and 31 are valid in Deflate64 only.
+  auto distance_entry() const {
+    return [wide = variant_ == DeflateVariant::Deflate64](unsigned symbol) -> std::uint32_t {
+      if (symbol >= (wide ? 32u : 30u)) return entry(kInvalid, 0, 0, 0);
+      return entry(kBase, 0, kDistanceExtra[symbol], kDistanceBase[symbol]);
+    };
+  }
+
   Status fixed_block() {
-    if (!fixed_built_) {
+    if (work_.fixed_variant != variant_) {
       std::array<std::uint8_t, 288> lengths{};
       std::fill(lengths.begin(), lengths.begin() + 144, 8);
       std::fill(lengths.begin() + 144, lengths.begin() + 256, 9);
       std::fill(lengths.begin() + 256, lengths.begin() + 280, 7);
       std::fill(lengths.begin() + 280, lengths.end(), 8);
-      fixed_literals_.build(lengths.data(), 288);
+      work_.fixed_literals.build(lengths.data(), 288, HuffmanTable::Use::Literals, kLiteralRootBits,
+                            literal_entry());
       std::array<std::uint8_t, 32> distances{};
       distances.fill(5);
-      fixed_distances_.build(distances.data(), 32);
-      fixed_built_ = true;
+      work_.fixed_distances.build(distances.data(), 32, HuffmanTable::Use::Distances,
+                             kDistanceRootBits, distance_entry());
+      work_.fixed_variant = variant_;
     }
-    return codes(fixed_literals_, fixed_distances_);
+    return codes(work_.fixed_literals, work_.fixed_distances);
   }
 
   Status dynamic_block() {
@@ -240,14 +378,20 @@ class Inflater {
       if (!need(3)) return failure();
       code_lengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(take(3));
     }
-    HuffmanTable code_length_table;
-    if (!code_length_table.build(code_lengths.data(), 19)) return damaged("invalid code lengths set");
+    if (!work_.code_lengths.build(code_lengths.data(), 19, HuffmanTable::Use::CodeLengths, 7,
+                                  [](unsigned symbol) { return entry(kLiteral, 0, 0, symbol); })) {
+      return damaged("invalid code lengths set");
+    }
 
     std::array<std::uint8_t, 286 + 32> lengths{};
     unsigned filled = 0;
     while (filled < literal_count + distance_count) {
-      int symbol = decode(code_length_table);
-      if (symbol < 0) return bad_code();
+      refill();
+      const std::uint32_t e = work_.code_lengths.lookup(bits_);
+      const unsigned len = entry_length(e);
+      if (len == 0 || len > bit_count_) return bad_code();
+      take(len);
+      const unsigned symbol = entry_value(e);
       if (symbol < 16) {
         lengths[filled++] = static_cast<std::uint8_t>(symbol);
         continue;
@@ -273,90 +417,111 @@ class Inflater {
       filled += count;
     }
     if (lengths[256] == 0) return damaged("invalid code -- missing end-of-block");
-    HuffmanTable literals;
-    HuffmanTable distances;
-    if (!literals.build(lengths.data(), literal_count)) {
+    if (!work_.literals.build(lengths.data(), literal_count, HuffmanTable::Use::Literals,
+                         kLiteralRootBits, literal_entry())) {
       return damaged("invalid literal/lengths set");
     }
-    if (!distances.build(lengths.data() + literal_count, distance_count)) {
+    if (!work_.distances.build(lengths.data() + literal_count, distance_count,
+                          HuffmanTable::Use::Distances, kDistanceRootBits, distance_entry())) {
       return damaged("invalid distances set");
     }
-    return codes(literals, distances);
+    return codes(work_.literals, work_.distances);
   }
 
+  // Decodes the codes of one block up to its end-of-block code.
   Status codes(const HuffmanTable& literals, const HuffmanTable& distances) {
-    const bool wide = variant_ == DeflateVariant::Deflate64;
-    const std::size_t max_distance_symbol = wide ? 31 : 29;
+    std::uint8_t* const window = window_.data();
     while (true) {
-      if (Status flushed = flush_if_full(); !flushed.ok()) return flushed;
-      int symbol = decode(literals);
-      if (symbol < 0) return bad_code();
-      if (symbol < 256) {
-        window_[position_++] = static_cast<std::uint8_t>(symbol);
+      if (position_ >= kFlushAt && !flush_full()) return *sink_error_;
+      // 32 bits cover the longest literal/length code and its extra bits, and likewise the
+      // longest distance code and its extra bits.
+      if (bit_count_ < 32) refill();
+      std::uint32_t e = literals.lookup(bits_);
+      unsigned len = entry_length(e);
+      if (len == 0 || len > bit_count_) return bad_code();
+      bits_ >>= len;
+      bit_count_ -= len;
+      const std::uint32_t kind = entry_kind(e);
+      if (kind == kLiteral) {
+        window[position_++] = static_cast<std::uint8_t>(entry_value(e));
         ++produced_;
         continue;
       }
-      if (symbol == 256) return {};
-      unsigned index = static_cast<unsigned>(symbol) - 257;
-      if (index >= kLengthBase.size()) return damaged("invalid literal/length code");
-      std::size_t length;
-      if (index == 28 && wide) {
-        if (!need(16)) return failure();
-        length = 3 + take(16);
-      } else {
-        unsigned extra = kLengthExtra[index];
-        if (!need(extra)) return failure();
-        length = kLengthBase[index] + take(extra);
-      }
-      int distance_symbol = decode(distances);
-      if (distance_symbol < 0) return bad_code();
-      if (static_cast<std::size_t>(distance_symbol) > max_distance_symbol) {
-        return damaged("invalid distance code");
-      }
-      unsigned extra = kDistanceExtra[distance_symbol];
-      if (!need(extra)) return failure();
-      std::size_t distance = kDistanceBase[distance_symbol] + take(extra);
+      if (kind == kEnd) return {};
+      if (kind == kInvalid) return damaged("invalid literal/length code");
+      unsigned extra = entry_extra(e);
+      if (extra > bit_count_) return failure();
+      const std::size_t length = entry_value(e) + take(extra);
+
+      if (bit_count_ < 32) refill();
+      e = distances.lookup(bits_);
+      len = entry_length(e);
+      if (len == 0 || len > bit_count_) return bad_code();
+      bits_ >>= len;
+      bit_count_ -= len;
+      if (entry_kind(e) == kInvalid) return damaged("invalid distance code");
+      extra = entry_extra(e);
+      if (extra > bit_count_) return failure();
+      const std::size_t distance = entry_value(e) + take(extra);
       if (distance > produced_) return damaged("invalid distance too far back");
-      copy_match(distance, length);
+      copy_match(window + position_, distance, length);
+      position_ += length;
+      produced_ += length;
     }
   }
 
-  void copy_match(std::size_t distance, std::size_t length) {
-    std::uint8_t* to = window_.data() + position_;
+  // Copies `length` bytes from `distance` back; the copy may write up to kCopySlack bytes past
+  // the end, which later output overwrites.
+  static void copy_match(std::uint8_t* to, std::size_t distance, std::size_t length) {
     const std::uint8_t* from = to - distance;
-    if (distance >= length) {
-      std::memcpy(to, from, length);
+    std::uint8_t* const end = to + length;
+    if (distance >= 8) {
+      // Each word read lies wholly before the word written, so overlap repeats correctly.
+      do {
+        std::uint64_t word;
+        std::memcpy(&word, from, 8);
+        std::memcpy(to, &word, 8);
+        from += 8;
+        to += 8;
+      } while (to < end);
+    } else if (distance == 1) {
+      std::memset(to, *from, length);
     } else {
-      for (std::size_t i = 0; i < length; ++i) to[i] = from[i];
+      for (; to < end; ++to, ++from) *to = *from;
     }
-    position_ += length;
-    produced_ += length;
   }
 
   DeflateVariant variant_;
   const InputChunks& input_;
   const OutputSink& sink_;
-  std::optional<LauncherError> error_;
+  std::optional<LauncherError> error_;       // the input's failure
+  std::optional<LauncherError> sink_error_;  // the sink's failure
   bool ended_ = false;
   const std::uint8_t* next_ = nullptr;
   const std::uint8_t* end_ = nullptr;
-  std::uint64_t bits_ = 0;
+  std::uint64_t bits_ = 0;  // no bits above bit_count_ are set
   unsigned bit_count_ = 0;
 
-  std::vector<std::uint8_t> window_;
+  Deflate64Inflater::Workspace& work_;
+  std::vector<std::uint8_t>& window_;
   std::size_t position_ = 0;
   std::size_t flushed_ = 0;
   std::uint64_t produced_ = 0;  // bytes produced so far; bounds the distances
-
-  bool fixed_built_ = false;
-  HuffmanTable fixed_literals_;
-  HuffmanTable fixed_distances_;
 };
 
 }  // namespace
 
+Deflate64Inflater::Deflate64Inflater() = default;
+Deflate64Inflater::~Deflate64Inflater() = default;
+
+Status Deflate64Inflater::inflate(DeflateVariant variant, const InputChunks& input,
+                                  const OutputSink& sink) {
+  if (!workspace_) workspace_ = std::make_unique<Workspace>();
+  return Inflater(variant, input, sink, *workspace_).run();
+}
+
 Status inflate_stream(DeflateVariant variant, const InputChunks& input, const OutputSink& sink) {
-  return Inflater(variant, input, sink).run();
+  return Deflate64Inflater().inflate(variant, input, sink);
 }
 
 }  // namespace quorvin

@@ -288,4 +288,85 @@ class ZipBuilder {
   std::deque<Entry> entries_;
 };
 
+// One final dynamic Deflate block written bit by bit, for streams no compressor writes: codes
+// whose lengths leave part of the code space unused, and the like.
+struct DynamicBlock {
+  // One code of the block's data: a literal/length symbol or a distance symbol, and the
+  // value of the extra bits that follow it.
+  struct Code {
+    bool distance = false;
+    unsigned symbol = 0;
+    unsigned extra_bits = 0;
+    unsigned extra_value = 0;
+  };
+
+  std::vector<std::uint8_t> literal_lengths = std::vector<std::uint8_t>(257);  // 257 to 286
+  std::vector<std::uint8_t> distance_lengths = std::vector<std::uint8_t>(1);   // 1 to 32
+  // The code-length code, by symbol 0 to 18: by default the lengths 0 to 15 take four bits
+  // each, a complete code that writes every length as it is.
+  std::vector<std::uint8_t> code_length_lengths = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
+                                                   4, 4, 4, 4, 4, 4, 0, 0, 0};
+  std::vector<Code> codes;  // end-of-block is added
+
+  std::string bytes() const {
+    std::string out;
+    std::uint64_t bits = 0;
+    unsigned count = 0;
+    auto put = [&](unsigned value, unsigned n) {
+      bits |= static_cast<std::uint64_t>(value) << count;
+      count += n;
+      while (count >= 8) {
+        out += static_cast<char>(bits & 0xFF);
+        bits >>= 8;
+        count -= 8;
+      }
+    };
+    // A canonical code's bits go out most significant first.
+    auto put_code = [&](const std::vector<std::uint32_t>& code_of,
+                        const std::vector<std::uint8_t>& lengths, unsigned symbol) {
+      for (unsigned i = lengths[symbol]; i-- > 0;) put((code_of[symbol] >> i) & 1u, 1);
+    };
+    const auto cl_codes = canonical(code_length_lengths);
+    const auto literal_codes = canonical(literal_lengths);
+    const auto distance_codes = canonical(distance_lengths);
+    put(1, 1);  // final
+    put(2, 2);  // dynamic
+    put(static_cast<unsigned>(literal_lengths.size() - 257), 5);
+    put(static_cast<unsigned>(distance_lengths.size() - 1), 5);
+    put(19 - 4, 4);
+    for (unsigned symbol : {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15}) {
+      put(code_length_lengths[symbol], 3);
+    }
+    for (std::uint8_t length : literal_lengths) put_code(cl_codes, code_length_lengths, length);
+    for (std::uint8_t length : distance_lengths) put_code(cl_codes, code_length_lengths, length);
+    for (const Code& code : codes) {
+      if (code.distance) put_code(distance_codes, distance_lengths, code.symbol);
+      else put_code(literal_codes, literal_lengths, code.symbol);
+      put(code.extra_value, code.extra_bits);
+    }
+    if (256 < literal_lengths.size() && literal_lengths[256] != 0) {
+      put_code(literal_codes, literal_lengths, 256);
+    }
+    put(0, 7);  // pad to a whole byte
+    return out;
+  }
+
+  static std::vector<std::uint32_t> canonical(const std::vector<std::uint8_t>& lengths) {
+    std::uint32_t per_length[17] = {};
+    for (std::uint8_t length : lengths) ++per_length[length];
+    per_length[0] = 0;
+    std::uint32_t next[17] = {};
+    std::uint32_t code = 0;
+    for (int length = 1; length <= 16; ++length) {
+      code = (code + per_length[length - 1]) << 1;
+      next[length] = code;
+    }
+    std::vector<std::uint32_t> codes(lengths.size());
+    for (std::size_t symbol = 0; symbol < lengths.size(); ++symbol) {
+      if (lengths[symbol] != 0) codes[symbol] = next[lengths[symbol]]++;
+    }
+    return codes;
+  }
+};
+
 }  // namespace quorvin::test
