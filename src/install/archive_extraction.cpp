@@ -53,8 +53,8 @@ std::optional<std::filesystem::path> relative_output_path(const ZipEntry& entry,
   return relative;
 }
 
-Status write_entry(const ZipArchive& archive, const ZipEntry& entry, std::uint64_t data_offset,
-                   const std::filesystem::path& output) {
+Status write_entry(ZipEntryDecoder& decoder, const ZipArchive& archive, const ZipEntry& entry,
+                   std::uint64_t data_offset, const std::filesystem::path& output) {
   // A file at the top of an empty target path has no parent to create: it goes into the
   // current folder.
   if (const std::filesystem::path parent = output.parent_path(); !parent.empty()) {
@@ -68,10 +68,10 @@ Status write_entry(const ZipArchive& archive, const ZipEntry& entry, std::uint64
   const bool program = name.size() > 4 && equals_ignore_ascii_case(name.substr(name.size() - 4), ".exe");
   Result<platform::OutputFile> file = platform::OutputFile::create(output, program);
   if (!file.ok()) return std::move(file).error();
-  Status decoded = decode_zip_entry(archive, entry, data_offset,
-                                    [&](std::span<const std::uint8_t> piece) {
-                                      return file->write_all(piece);
-                                    });
+  Status decoded = decoder.decode(archive, entry, data_offset,
+                                  [&](std::span<const std::uint8_t> piece) {
+                                    return file->write_all(piece);
+                                  });
   if (!decoded.ok()) return decoded;
   return file->close();
 }
@@ -86,13 +86,16 @@ Status extract_client_archive(const std::filesystem::path& archive_path,
   Result<std::optional<std::string>> top = common_top_component(*archive);
   if (!top.ok()) return std::move(top).error();
 
+  // One decoder for every entry: starting a decoder afresh for each of thousands of small
+  // entries costs more than decoding them.
+  ZipEntryDecoder decoder;
   for (const ZipEntry& entry : archive->entries()) {
     Result<std::uint64_t> data_offset = archive->open_entry(entry);
     if (!data_offset.ok()) return std::move(data_offset).error();
     if (entry.is_directory()) continue;
     std::optional<std::filesystem::path> relative = relative_output_path(entry, *top);
     if (!relative) continue;
-    if (Status written = write_entry(*archive, entry, *data_offset, target / *relative);
+    if (Status written = write_entry(decoder, *archive, entry, *data_offset, target / *relative);
         !written.ok()) {
       return written;
     }

@@ -271,6 +271,20 @@ std::vector<FailureCase> failure_cases() {
          zip.write(p);
        },
        LauncherError::Kind::Io, "corrupt deflate stream", {{"A/one.txt", "one"}, {"B/two.txt", ""}}},
+      // A code that leaves part of its code space unused, which no encoder writes.
+      {"IncompleteHuffmanCodeInDeflate64Entry",
+       [](const auto& p) {
+         ZipBuilder zip;
+         zip.stored("A/one.txt", "one");
+         test::DynamicBlock block;
+         block.literal_lengths['b'] = 2;
+         block.literal_lengths[256] = 2;
+         block.codes = {{false, 'b'}};
+         zip.add("B/two.txt", "b", 9, block.bytes());
+         zip.stored("C/three.txt", "three");
+         zip.write(p);
+       },
+       LauncherError::Kind::Io, "invalid literal/lengths set", {{"A/one.txt", "one"}, {"B/two.txt", ""}}},
       {"EntryDataCutOff",
        [](const auto& p) {
          ZipBuilder zip;

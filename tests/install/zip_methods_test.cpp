@@ -31,6 +31,7 @@ void make_small_client(const std::filesystem::path& root) {
 void decode_with_awkward_blocks(const std::filesystem::path& archive_path) {
   Result<ZipArchive> archive = ZipArchive::open(archive_path);
   ASSERT_TRUE(archive.ok()) << archive.error().message();
+  ZipEntryDecoder decoder;  // one for all, as an extraction has
   for (const ZipEntry& entry : archive->entries()) {
     if (entry.is_directory()) continue;
     Result<std::uint64_t> offset = archive->open_entry(entry);
@@ -42,7 +43,7 @@ void decode_with_awkward_blocks(const std::filesystem::path& archive_path) {
     for (std::size_t block : blocks) {
       if (block == 1 && entry.compressed_size > 200000) continue;
       std::uint64_t total = 0;
-      Status decoded = decode_zip_entry(
+      Status decoded = decoder.decode(
           *archive, entry, *offset,
           [&](std::span<const std::uint8_t> piece) -> Status {
             total += piece.size();
@@ -136,6 +137,43 @@ TEST(ZipMethodsLarge, ThousandsOfEntries) {
     Status extracted = extract_client_archive(archive, target);
     ASSERT_TRUE(extracted.ok()) << extracted.error().message();
     EXPECT_TRUE(read_tree(target) == expected);
+  }
+}
+
+// A decoder whose entry was broken off halfway (here by its sink) decodes the next entry of
+// the same method correctly: nothing of the broken stream is left in the reused decoder.
+TEST(ZipEntryDecoderReuse, NextEntryAfterAnAbortedOne) {
+  TempDir dir;
+  DataMaker data(9);
+  write_file(dir / "src/Client/a.txt", data.text(900000));
+  write_file(dir / "src/Client/b.bin", data.far_repeats(700000));
+  for (const char* method : {"Deflate", "Deflate64", "LZMA", "XZ", "BZip2", "PPMd"}) {
+    SCOPED_TRACE(method);
+    const auto path = dir / (std::string(method) + ".zip");
+    ASSERT_TRUE(test::run_7zz(dir / "src", {"a", "-tzip", std::string("-mm=") + method,
+                                            path.string(), "Client"}));
+    Result<ZipArchive> archive = ZipArchive::open(path);
+    ASSERT_TRUE(archive.ok());
+    ZipEntryDecoder decoder;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const ZipEntry& entry : archive->entries()) {
+        if (entry.is_directory()) continue;
+        Result<std::uint64_t> offset = archive->open_entry(entry);
+        ASSERT_TRUE(offset.ok());
+        Status aborted = decoder.decode(*archive, entry, *offset, [](auto) -> Status {
+          return LauncherError::io("disk full");
+        });
+        ASSERT_FALSE(aborted.ok());
+        EXPECT_EQ(aborted.error().message(), "disk full");
+        std::uint64_t total = 0;
+        Status decoded = decoder.decode(*archive, entry, *offset, [&](auto piece) -> Status {
+          total += piece.size();
+          return {};
+        });
+        ASSERT_TRUE(decoded.ok()) << entry.name << ": " << decoded.error().message();
+        EXPECT_EQ(total, entry.uncompressed_size);
+      }
+    }
   }
 }
 
