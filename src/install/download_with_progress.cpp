@@ -9,10 +9,22 @@
 
 namespace quorvin {
 
+namespace {
+
+// 1 MiB: on loopback a larger buffer, up to libcurl's largest (10 MiB), was slower, its chunks
+// no longer fitting the processor's caches.
+constexpr std::size_t kDownloadReceiveBuffer = 1024 * 1024;
+
+}  // namespace
+
 Status download_with_progress(AppHandle& app, const std::string& url,
                               const std::filesystem::path& destination, std::string_view message,
                               std::uint8_t start, std::uint8_t end) {
-  Result<HttpClient> client = HttpClient::build();
+  // A large receive buffer: each read from the connection takes what has arrived, so a fast
+  // download makes few reads, writes and events instead of one per 16 KiB.
+  HttpClientOptions options;
+  options.receive_buffer = kDownloadReceiveBuffer;
+  Result<HttpClient> client = HttpClient::build(options);
   if (!client.ok()) return std::move(client).error();
 
   std::optional<platform::OutputFile> file;

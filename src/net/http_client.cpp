@@ -11,6 +11,7 @@ namespace quorvin {
 namespace {
 
 constexpr int kMaxRedirects = 10;
+static_assert(HttpClientOptions::kLargestReceiveBuffer == CURL_MAX_READ_SIZE);
 // libcurl has no "no limit" for connecting; a year stands in for it.
 constexpr long kUnlimitedConnectMs = 365L * 24 * 3600 * 1000;
 
@@ -100,6 +101,25 @@ struct Exchange {
   bool final_head_seen = false;
   std::optional<LauncherError> handler_error;
 
+  // With a receive buffer set, the body pieces libcurl hands over (16 KiB at most each) are
+  // gathered here and handed on as one chunk per pass of libcurl's transfer loop, which reads
+  // what has arrived, or whenever the buffer is full. Empty `pending_limit`: each piece is a
+  // chunk.
+  std::vector<char>* pending = nullptr;
+  std::size_t pending_limit = 0;
+
+  // Hands the gathered bytes on as one chunk; false when the handler fails.
+  bool deliver_pending() {
+    if (pending == nullptr || pending->empty()) return true;
+    auto status = (*on_chunk)(std::string_view(pending->data(), pending->size()));
+    pending->clear();
+    if (!status) {
+      handler_error = std::move(status).error();
+      return false;
+    }
+    return true;
+  }
+
   void start_head(std::string_view status_line) {
     head = HttpResponseHead{};
     location.reset();
@@ -161,11 +181,23 @@ std::size_t on_body_data(char* data, std::size_t size, std::size_t count, void* 
   auto& exchange = *static_cast<Exchange*>(user);
   const std::size_t length = size * count;
   if (exchange.redirect || !exchange.final_head_seen) return length;
+  if (exchange.pending != nullptr) {
+    if (exchange.pending->size() + length > exchange.pending_limit && !exchange.deliver_pending()) {
+      return 0;
+    }
+    exchange.pending->insert(exchange.pending->end(), data, data + length);
+    return length;
+  }
   if (auto status = (*exchange.on_chunk)(std::string_view(data, length)); !status) {
     exchange.handler_error = std::move(status).error();
     return 0;
   }
   return length;
+}
+
+// Called once per pass of libcurl's transfer loop, after what had arrived was read.
+int on_transfer_pass(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Exchange*>(user)->deliver_pending() ? 0 : 1;
 }
 
 }  // namespace
@@ -181,6 +213,7 @@ struct HttpClient::Impl {
   CURL* easy = nullptr;
   HttpClientOptions options;
   char error_text[CURL_ERROR_SIZE] = {};
+  std::vector<char> pending;  // see Exchange::pending
 
   ~Impl() {
     if (easy != nullptr) curl_easy_cleanup(easy);
@@ -207,6 +240,14 @@ Result<HttpClient> HttpClient::build(HttpClientOptions options) {
             curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, impl->error_text) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &on_header_line) == CURLE_OK &&
             curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body_data) == CURLE_OK;
+  if (ok && options.receive_buffer) {
+    const auto size = std::min(*options.receive_buffer, HttpClientOptions::kLargestReceiveBuffer);
+    impl->options.receive_buffer = size;
+    impl->pending.reserve(size);
+    ok = curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, static_cast<long>(size)) == CURLE_OK &&
+         curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &on_transfer_pass) == CURLE_OK &&
+         curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+  }
   if (!ok) return LauncherError::http("builder error: the HTTP library refused a setting");
   return HttpClient(std::move(impl));
 }
@@ -237,6 +278,12 @@ Status HttpClient::get_streamed(std::string_view url, const HttpHeadHandler& on_
     exchange.url = &current;
     exchange.on_head = &on_head;
     exchange.on_chunk = &on_chunk;
+    if (impl_->options.receive_buffer) {
+      impl_->pending.clear();
+      exchange.pending = &impl_->pending;
+      exchange.pending_limit = *impl_->options.receive_buffer;
+      curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &exchange);
+    }
     impl_->error_text[0] = '\0';
     curl_easy_setopt(easy, CURLOPT_URL, current.c_str());
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeout_ms);
@@ -244,6 +291,8 @@ Status HttpClient::get_streamed(std::string_view url, const HttpHeadHandler& on_
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &exchange);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &exchange);
     const CURLcode rc = curl_easy_perform(easy);
+    // What arrived before the end, or before the transfer broke off, still goes out.
+    if (!exchange.handler_error && exchange.final_head_seen) exchange.deliver_pending();
 
     if (exchange.handler_error) return std::move(*exchange.handler_error);
     if (rc != CURLE_OK) {

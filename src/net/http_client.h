@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,14 @@ struct HttpClientOptions {
   // Limit of one whole request: connecting, sending, every redirect, the response head and the
   // whole body. Empty: no limit at all, not even for connecting.
   std::optional<std::chrono::milliseconds> total_timeout;
+  // With a size, up to this much is read from the connection at once, and a streamed body
+  // reaches the chunk handler in chunks of what arrived between two passes of the transport's
+  // loop, up to this size each. Empty: reads of the transport's default size (16 KiB), each
+  // handed on as it comes. Capped at kLargestReceiveBuffer.
+  std::optional<std::size_t> receive_buffer = std::nullopt;
+
+  // The largest receive buffer the transport takes.
+  static constexpr std::size_t kLargestReceiveBuffer = 10 * 1024 * 1024;
 };
 
 // The head of the final response (after redirects).

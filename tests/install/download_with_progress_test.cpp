@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "install/install_progress.h"
+#include "net/http_client.h"
 #include "recording_app.h"
 #include "support/loopback_server.h"
 #include "zip_fixtures.h"
@@ -48,7 +49,9 @@ std::vector<int> event_percents(const RecordingApp& app, const std::string& mess
 
 TEST(DownloadWithProgress, WritesTheBodyAndReportsEachChunk) {
   testing::LoopbackServer server;
-  const std::string body = test::DataMaker(5).noise(3 * 1024 * 1024 + 17);
+  // Longer than the largest chunk the client gathers, so that there are two chunks at least.
+  const std::string body =
+      test::DataMaker(5).noise(HttpClientOptions::kLargestReceiveBuffer + 3 * 1024 * 1024 + 17);
   server.serve("/client.zip", 200, body, "application/zip");
   TempDir dir;
   write_file(dir / "client.zip", "an older, longer file that gets truncated first");
