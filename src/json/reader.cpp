@@ -113,20 +113,16 @@ bool Reader::parse_ident(std::string_view rest) {
 
 // ---- strings ---------------------------------------------------------------------------------------
 
+// Four hexadecimal digits of a \u escape, read one at a time: reading stops at the first
+// character that is not one, and the error is placed there.
 bool Reader::decode_hex_escape(std::uint16_t& out) {
-  if (text_.size() - index_ < 4) {
-    index_ = text_.size();
-    return syntax_error(message::kEofWhileParsingString);
-  }
   int value = 0;
-  bool valid = true;
   for (int k = 0; k < 4; ++k) {
-    int digit = hex_value(static_cast<unsigned char>(text_[index_ + k]));
-    if (digit < 0) valid = false;
-    value = value * 16 + (digit < 0 ? 0 : digit);
+    if (index_ >= text_.size()) return syntax_error(message::kEofWhileParsingString);
+    int digit = hex_value(static_cast<unsigned char>(text_[index_++]));
+    if (digit < 0) return syntax_error(message::kInvalidEscape);
+    value = value * 16 + digit;
   }
-  index_ += 4;
-  if (!valid) return syntax_error(message::kInvalidEscape);
   out = static_cast<std::uint16_t>(value);
   return true;
 }
