@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 #include "json/error.h"
 #include "json/escaped_characters.h"
 
