@@ -125,6 +125,13 @@ class PlayerJourneyTest(unittest.TestCase):
         field.send_keys(folder)
         wait_for("the typed folder", lambda: field.get_property("value") == folder,
                  timeout=30, seen=lambda: field.get_property("value"))
+        # Progress events reach the page with their keys as the launcher wrote them.
+        driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            window.progressTexts = [];
+            window.__QUORVIN__.event.listen("install-progress",
+                (e) => window.progressTexts.push(JSON.stringify(e.payload))).then(() => done());
+        """)
         self.element("repair-button").click()
 
         wait_for("the page to show the client as ready",
@@ -133,6 +140,10 @@ class PlayerJourneyTest(unittest.TestCase):
         self.assertEqual(self.text("client-card"), "Ready")
         self.assertEqual(self.text("primary-action"), "Enter Quorvin")
         self.assertEqual(self.element("client-folder").get_attribute("value"), folder)
+        progress = driver.execute_script("return window.progressTexts")
+        self.assertTrue(progress, "no install-progress event reached the page")
+        for text in progress:
+            self.assertRegex(text, r'^\{"message":"[^"]*","percent":\d+\}$')
 
         self.assertEqual(sorted(os.listdir(folder)), ["connect.exe", "default.ini", "game1127.dll"])
         with open(os.path.join(folder, "connect.exe")) as f:
