@@ -241,6 +241,8 @@ let activeTab = "main";
 let latestLauncherUpdateUrl = "";
 // True while the page draws the fallback state of a failed refresh.
 let drawingFallback = false;
+// True from a click on the login button until its launch has its reply.
+let launching = false;
 
 const byId = (id) => document.getElementById(id);
 const el = {
@@ -866,7 +868,25 @@ async function installClient() {
   if (failure) el.actionNote.textContent = failure.text;
 }
 
+// One click is one game client: from the click until launch_game replies (the save before it
+// included) the login button is disabled and a second click or key press starts nothing. After
+// the reply a deliberate click launches again.
 async function launch() {
+  if (launching) return;
+  launching = true;
+  const hadFocus = document.activeElement === el.loginSubmit;
+  el.loginSubmit.disabled = true;
+  try {
+    await launchOnce();
+  } finally {
+    launching = false;
+    el.loginSubmit.disabled = false;
+    // A disabled button loses the focus; the keyboard player gets it back.
+    if (hadFocus && el.loginDialog.open && document.activeElement === document.body) el.loginSubmit.focus();
+  }
+}
+
+async function launchOnce() {
   try {
     await saveSettings();
   } catch {

@@ -328,7 +328,46 @@ test("Launch: realm check, save first, arguments sent, failures shown, dialog st
     assert.equal(await text(page, "#login-note"), c.loginNote, c.name);
     assert.equal(await text(page, "#action-note"), c.actionNote, c.name);
     assert.equal(await page.evaluate(() => document.getElementById("login-dialog").open), true, `${c.name}: the dialog stays open`);
+    assert.equal(await page.isDisabled("#login-submit"), false, `${c.name}: the button is ready for another launch`);
   }
+});
+
+test("Launch: a double click starts one launch; clicks and keys wait for the reply, then launch again", async () => {
+  const { page } = await openWith(nativeState(), { save_settings: { hold: true }, launch_game: { hold: true } });
+  await page.click("#primary-action");
+  await page.dblclick("#login-submit");
+  await nextCall(page, "save_settings", 0);
+  assert.equal(await page.isDisabled("#login-submit"), true, "disabled while the save is pending");
+
+  // Neither a click nor Enter or Space on the button starts anything while the save or the
+  // launch is pending.
+  const tryAgain = async () => {
+    await page.click("#login-submit", { force: true });
+    await page.evaluate(() => document.getElementById("login-submit").focus());
+    await page.keyboard.press("Enter");
+    await page.keyboard.press("Space");
+    await settle(page);
+  };
+  await tryAgain();
+  assert.equal(await countCalls(page, "save_settings"), 1);
+  await release(page, "save_settings", { value: null });
+  await nextCall(page, "launch_game", 0);
+  assert.equal(await page.isDisabled("#login-submit"), true, "disabled while the launch is pending");
+  await tryAgain();
+  assert.equal(await countCalls(page, "save_settings"), 1);
+  assert.equal(await countCalls(page, "launch_game"), 1);
+
+  await release(page, "launch_game", { value: null });
+  await settle(page);
+  assert.equal(await page.isDisabled("#login-submit"), false);
+  assert.equal(await page.evaluate(() => document.getElementById("login-dialog").open), true);
+
+  // A deliberate click after the reply starts the next client.
+  await page.click("#login-submit");
+  await nextCall(page, "save_settings", 1);
+  await release(page, "save_settings", { value: null });
+  await nextCall(page, "launch_game", 1);
+  assert.equal(await countCalls(page, "launch_game"), 2);
 });
 
 test("the primary button opens the settings in install mode and the login dialog in play mode", async () => {
