@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <ctime>
 #include <utility>
 
 namespace quorvin::platform {
@@ -130,6 +133,29 @@ void remove_unheld_temporary(const std::string& temporary) {
   if (held.valid()) ::unlink(temporary.c_str());
 }
 
+// Before each target had its one temporary file, every write made a new one named ".NAME." and
+// six random letters or digits (mkstemp), and each killed write left one behind for good. Those
+// of the target that nobody has changed for a minute, and so no writer is using, go too.
+void remove_old_style_leftovers(const std::filesystem::path& target) {
+  const std::string prefix = "." + target.filename().native() + ".";
+  const std::time_t now = std::time(nullptr);
+  std::error_code error;
+  const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+  std::filesystem::directory_iterator entries(folder, error);
+  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    const std::string name = entries->path().filename().native();
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    if (!std::all_of(name.begin() + prefix.size(), name.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0; })) {
+      continue;
+    }
+    struct stat info;
+    if (::lstat(entries->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (now - info.st_mtime < 60) continue;
+    ::unlink(entries->path().c_str());
+  }
+}
+
 Status status_of(int code) {
   if (code != 0) return error_from_errno(code);
   return {};
@@ -244,6 +270,7 @@ void remove_interrupted_write(const std::filesystem::path& path) {
   std::filesystem::path target = std::filesystem::canonical(path, error);
   if (error) target = path;
   remove_unheld_temporary(temporary_name(target).native());
+  remove_old_style_leftovers(target);
 }
 
 }  // namespace quorvin::platform

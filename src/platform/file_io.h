@@ -41,7 +41,9 @@ Status replace_file_whole(const std::filesystem::path& path, std::string_view by
 Result<bool> create_file_whole(const std::filesystem::path& path, std::string_view bytes);
 
 // Removes the temporary file that an interrupted write of `path` (or, for a link, of the file it
-// leads to) left behind. A temporary file a writer is using right now stays.
+// leads to) left behind. A temporary file a writer is using right now stays. Temporary files
+// of the earlier kind, one per write (".NAME." and six letters or digits), go too once nobody
+// has changed them for a minute.
 void remove_interrupted_write(const std::filesystem::path& path);
 
 }  // namespace quorvin::platform

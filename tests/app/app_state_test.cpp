@@ -54,14 +54,17 @@ TEST_F(AppStateTest, MissingSettingsFileIsNotCreated) {
 // file that a writer (another launcher) holds right now; other files stay.
 TEST_F(AppStateTest, StartClearsLeftoversOfInterruptedWritesButNotOnesInUse) {
   const std::filesystem::path data = settings_path().parent_path();
-  for (const char* name : {".quorvin-launcher-settings-rs.json.tmp", ".launcher-config-cache.json.tmp",
-                           ".password-key.bin.tmp", ".launcher-theme.json.tmp", "notes.tmp"}) {
+  for (const char* name :
+       {".quorvin-launcher-settings-rs.json.tmp", ".launcher-config-cache.json.tmp",
+        ".password-key.bin.tmp", ".launcher-theme.json.tmp", "notes.tmp"}) {
     write_file(data / name, "half");
   }
   auto state = create_app_state({});
   ASSERT_TRUE(state.ok());
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(data)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(data)) {
+    names.push_back(entry.path().filename());
+  }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{".launcher-theme.json.tmp", "notes.tmp"}));
 

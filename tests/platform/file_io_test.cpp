@@ -1,5 +1,6 @@
 #include "platform/file_io.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -52,9 +53,14 @@ struct Writer {
 };
 
 const Writer kWriters[] = {
-    {"replace", [](const fs::path& target, const std::string& bytes) { (void)replace_file_whole(target, bytes); }, false},
-    {"save", [](const fs::path& target, const std::string& bytes) { (void)save_file_whole(target, bytes); }, false},
-    {"create", [](const fs::path& target, const std::string& bytes) {
+    {"replace",
+     [](const fs::path& target, const std::string& bytes) { (void)replace_file_whole(target, bytes); },
+     false},
+    {"save",
+     [](const fs::path& target, const std::string& bytes) { (void)save_file_whole(target, bytes); },
+     false},
+    {"create",
+     [](const fs::path& target, const std::string& bytes) {
        fs::remove(target);
        (void)create_file_whole(target, bytes);
      }, true},
@@ -213,7 +219,8 @@ TEST(ConcurrentWrites, ThreadsAndProcessesNeitherFailNorRemoveEachOthersFiles) {
       writers.emplace_back([&, thread] {
         for (int round = 0; round < 20; ++round) {
           const std::string& bytes = contents[(process * 3 + thread + round) % contents.size()];
-          Status written = round % 2 ? save_file_whole(target, bytes) : replace_file_whole(target, bytes);
+          Status written =
+              round % 2 ? save_file_whole(target, bytes) : replace_file_whole(target, bytes);
           if (!written.ok()) ++failed_writes;
         }
       });
@@ -296,18 +303,33 @@ TEST(InterruptedWrites, ALeftoverIsReusedAsANewFileAndALinkInItsPlaceIsRefused) 
   }
 }
 
-// The clean-up looks beside the file a link leads to, where a save writes, and takes nothing
-// else away.
-TEST(RemoveInterruptedWrite, ClearsTheLeftoverBesideTheLinkedFileOnly) {
+// The clean-up looks beside the file a link leads to, where a save writes. It also takes the
+// leftovers of the earlier one-file-per-write kind that nobody has changed for a minute, and
+// nothing else.
+TEST(RemoveInterruptedWrite, ClearsLeftoversBesideTheLinkedFileOnly) {
   TempDir dir;
+  auto write_aged = [&](const fs::path& path, int seconds_ago) {
+    write_file(path, "half");
+    const std::time_t then = ::time(nullptr) - seconds_ago;
+    const timespec times[2] = {{then, 0}, {then, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+  };
   write_file(dir / "real/settings.json", "{}\n");
-  write_file(dir / "real/.settings.json.tmp", "{\"half");
-  write_file(dir / "real/.settings.json.XXXXXX", "someone else's");
-  write_file(dir / "data/.other.json.tmp", "not ours");
+  write_aged(dir / "real/.settings.json.tmp", 0);
+  write_aged(dir / "real/.settings.json.a1B2c3", 120);
+  write_aged(dir / "real/.settings.json.d4E5f6", 5);          // maybe still being written
+  write_aged(dir / "real/.settings.json.backup1", 120);        // not six characters
+  write_aged(dir / "real/.settings.json.ab-cd_", 120);         // not letters and digits
+  write_aged(dir / "real/.other.json.a1B2c3", 120);            // another file's
+  fs::create_directories(dir / "real/.settings.json.Folder");  // not a file
+  write_aged(dir / "data/.other.json.tmp", 0);
   fs::create_symlink(dir / "real/settings.json", dir / "data/settings.json");
 
   remove_interrupted_write(dir / "data/settings.json");
-  EXPECT_EQ(names_in(dir / "real"), (std::vector<std::string>{".settings.json.XXXXXX", "settings.json"}));
+  EXPECT_EQ(names_in(dir / "real"),
+            (std::vector<std::string>{".other.json.a1B2c3", ".settings.json.Folder",
+                                      ".settings.json.ab-cd_", ".settings.json.backup1",
+                                      ".settings.json.d4E5f6", "settings.json"}));
   EXPECT_EQ(names_in(dir / "data"), (std::vector<std::string>{".other.json.tmp", "settings.json"}));
   remove_interrupted_write(dir / "data/missing.json");  // nothing there: nothing happens
 }
