@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "app/app_state.h"
+#include "app/app_setup.h"
 #include "settings/settings_file.h"
 
 namespace {
