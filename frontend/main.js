@@ -4,6 +4,8 @@
 const SITE = "https://quorvin.example";
 const DEFAULT_CLIENT_FOLDER = "%LOCALAPPDATA%\\Quorvin\\Client";
 const REFRESH_PERIOD_MS = 10000;
+// Clicks on the login button closer together than this are one intent (a double or triple click).
+const LAUNCH_HOLD_MS = 1000;
 const MAX_NEWS_CARDS = 6;
 const MAX_ROSTER_ROWS = 8;
 
@@ -869,16 +871,19 @@ async function installClient() {
 }
 
 // One click is one game client: from the click until launch_game replies (the save before it
-// included) the login button is disabled and a second click or key press starts nothing. After
-// the reply a deliberate click launches again.
+// included), and at least LAUNCH_HOLD_MS, the login button is disabled and a second click or key
+// press starts nothing. A launch replies within a tenth of a second on a fast machine, before
+// the last click of a slow double or triple click. After that a deliberate click launches again.
 async function launch() {
   if (launching) return;
   launching = true;
   const hadFocus = document.activeElement === el.loginSubmit;
   el.loginSubmit.disabled = true;
+  const held = new Promise((resolve) => setTimeout(resolve, LAUNCH_HOLD_MS));
   try {
     await launchOnce();
   } finally {
+    await held;
     launching = false;
     el.loginSubmit.disabled = false;
     // A disabled button loses the focus; the keyboard player gets it back.
