@@ -117,7 +117,7 @@ def make_archive(method, corpus, archive):
     if tool == "zip":
         subprocess.run(["zip", "-r", "-q", partial, TOP], cwd=corpus, check=True)
     else:
-        subprocess.run(["7zz", "a", "-tzip", f"-mm={name}", "-bd", "-bso0", "-bsp0", partial, TOP],
+        subprocess.run(["7zz", "a", "-tzip", f"-mm={name}", "-mmt=4", "-bd", "-bso0", "-bsp0", partial, TOP],
                        cwd=corpus, check=True)
     os.rename(partial, archive)
 
