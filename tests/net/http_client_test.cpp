@@ -241,5 +241,49 @@ TEST(HttpClient, HandlerErrorsStopTheTransferUnchanged) {
   EXPECT_EQ(again->body, "body");
 }
 
+// With a receive buffer the client gathers libcurl's 16 KiB pieces into larger chunks, but never
+// holds back what has arrived: a body that pauses is handed on in its two parts, bytes that came
+// before the transfer broke off are still handed on, and no chunk exceeds the buffer.
+TEST(HttpClient, ReceiveBufferGathersChunksWithoutHoldingThemBack) {
+  LoopbackServer server;
+  server.serve_slow_body("/pause", "part one,", 400ms, " part two");
+  server.serve_slow_body("/broken", "{\"a\":", 1500ms, "1}");
+  std::string big;
+  for (int i = 0; big.size() < (3u << 20); ++i) big += std::to_string(i) + ",";
+  server.serve("/big", 200, big, "application/octet-stream");
+  constexpr std::size_t kBuffer = 64 * 1024;
+
+  auto fetch = [&](const std::string& path, std::optional<std::chrono::milliseconds> limit,
+                   std::vector<std::string>& chunks) {
+    auto client = HttpClient::build({.total_timeout = limit, .receive_buffer = kBuffer});
+    EXPECT_TRUE(client.ok());
+    return client->get_streamed(
+        server.url(path), [](const HttpResponseHead&) { return Status{}; },
+        [&](std::string_view chunk) {
+          chunks.emplace_back(chunk);
+          return Status{};
+        });
+  };
+
+  std::vector<std::string> chunks;
+  ASSERT_TRUE(fetch("/pause", std::nullopt, chunks).ok());
+  EXPECT_EQ(chunks, (std::vector<std::string>{"part one,", " part two"}));
+
+  chunks.clear();
+  Status broken = fetch("/broken", 300ms, chunks);
+  ASSERT_FALSE(broken.ok());
+  EXPECT_TRUE(broken.error().message().starts_with("error reading response body from url ("));
+  EXPECT_EQ(chunks, (std::vector<std::string>{"{\"a\":"}));
+
+  chunks.clear();
+  ASSERT_TRUE(fetch("/big", std::nullopt, chunks).ok());
+  std::string received;
+  for (const std::string& chunk : chunks) {
+    EXPECT_LE(chunk.size(), kBuffer);
+    received += chunk;
+  }
+  EXPECT_EQ(received, big);
+}
+
 }  // namespace
 }  // namespace quorvin
