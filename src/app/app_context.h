@@ -9,7 +9,7 @@
 
 #include "app/access_table.h"
 #include "app/asset_table.h"
-#include "app/result.h"
+#include "base/result.h"
 
 namespace quorvin {
 

@@ -9,12 +9,13 @@
 #include <tuple>
 #include <utility>
 
-#include "app/app_handle.h"
-#include "app/app_state.h"
-#include "app/launcher_error.h"
-#include "app/result.h"
+#include "base/app_handle.h"
+#include "base/launcher_error.h"
+#include "base/result.h"
 #include "json/record.h"
 #include "json/value.h"
+#include "json/writer.h"
+#include "settings/app_state.h"
 
 namespace quorvin {
 

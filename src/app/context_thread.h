@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/app_context.h"
-#include "app/result.h"
+#include "base/result.h"
 
 namespace quorvin {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/app_setup.h"
 #include "app/command_dispatcher.h"
 #include "app/context_thread.h"
 #include "app/frontend_assets.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/launcher_paths.h"
-#include "app/utf8.h"
+#include "app/path_resolution.h"
+#include "base/utf8.h"
 #include "config/client_manifest.h"
 #include "config/document_loaders.h"
 #include "config/server_config.h"
@@ -14,8 +14,8 @@
 #include "json/value.h"
 #include "json/writer.h"
 #include "launch/launch_plan.h"
-#include "settings/settings_file.h"
 #include "platform/path_text.h"
+#include "settings/settings_file.h"
 
 namespace quorvin {
 

@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "json/record.h"
 
 namespace quorvin {

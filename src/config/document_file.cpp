@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "app/text.h"
-#include "app/utf8.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "platform/file_io.h"
 
 namespace quorvin {

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "app/launcher_paths.h"
-#include "app/result.h"
+#include "base/launcher_paths.h"
+#include "base/result.h"
 #include "config/client_manifest.h"
 #include "config/launcher_config.h"
 #include "config/server_config.h"

@@ -1,6 +1,6 @@
 #include "config/env_placeholders.h"
 
-#include "app/text.h"
+#include "base/utf8.h"
 #include "platform/environment.h"
 
 namespace quorvin {

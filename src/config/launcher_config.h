@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "config/client_manifest_patch.h"
 #include "config/server_config.h"
 #include "config/theme_config.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 #include "config/document_file.h"
 #include "config/document_loaders.h"
 #include "config/env_placeholders.h"

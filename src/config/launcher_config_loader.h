@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "app/launcher_paths.h"
-#include "app/result.h"
+#include "base/launcher_paths.h"
+#include "base/result.h"
 #include "config/loaded_config.h"
 
 namespace quorvin {

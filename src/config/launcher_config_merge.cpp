@@ -1,6 +1,6 @@
 #include "config/launcher_config_merge.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "config/manifest_patch_merge.h"
 
 namespace quorvin {

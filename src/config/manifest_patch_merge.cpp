@@ -1,6 +1,6 @@
 #include "config/manifest_patch_merge.h"
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace quorvin {
 

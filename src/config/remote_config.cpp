@@ -4,7 +4,7 @@
 #include <vector>
 #include <system_error>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "config/url_candidates.h"
 #include "net/http_client.h"
 #include "net/response_text.h"

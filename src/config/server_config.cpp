@@ -1,6 +1,6 @@
 #include "config/server_config.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "settings/settings_normalizers.h"
 
 namespace quorvin {

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "json/record.h"
 
 namespace quorvin {

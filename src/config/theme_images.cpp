@@ -3,8 +3,8 @@
 #include <array>
 #include <system_error>
 
-#include "app/utf8.h"
-#include "app/text.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "platform/path_text.h"
 
 namespace quorvin {

@@ -5,12 +5,12 @@
 #include <system_error>
 #include <vector>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "install/enclosed_name.h"
 #include "install/zip_archive.h"
 #include "install/zip_entry_decoder.h"
-#include "platform/streamed_file.h"
 #include "platform/path_text.h"
+#include "platform/streamed_file.h"
 
 namespace quorvin {
 

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/launcher_paths.h"
+#include "base/launcher_paths.h"
 #include "config/client_manifest.h"
 
 namespace quorvin {

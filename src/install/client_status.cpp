@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/text.h"
-#include "app/utf8.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "config/env_placeholders.h"
 #include "platform/path_text.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_handle.h"
-#include "app/result.h"
+#include "base/app_handle.h"
+#include "base/result.h"
 
 namespace quorvin {
 

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "config/env_placeholders.h"
 #include "config/launcher_config_loader.h"
 #include "config/url_candidates.h"

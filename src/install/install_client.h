@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <string>
 
-#include "app/app_handle.h"
-#include "app/app_state.h"
-#include "app/launcher_paths.h"
-#include "app/result.h"
+#include "base/app_handle.h"
+#include "base/launcher_paths.h"
+#include "base/result.h"
 #include "config/client_manifest.h"
+#include "settings/app_state.h"
 
 namespace quorvin {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "app/app_handle.h"
+#include "base/app_handle.h"
 #include "json/record.h"
 
 namespace quorvin {

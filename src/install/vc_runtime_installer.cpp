@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "install/download_folder.h"
 #include "install/download_with_progress.h"
 #include "install/install_progress.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_handle.h"
-#include "app/result.h"
+#include "base/app_handle.h"
+#include "base/result.h"
 #include "config/client_manifest.h"
 
 namespace quorvin {

@@ -6,8 +6,8 @@
 #include <array>
 #include <optional>
 
+#include "base/utf8.h"
 #include "install/code_page_437.h"
-#include "app/utf8.h"
 
 namespace quorvin {
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <span>
 
-#include "app/result.h"
+#include "base/result.h"
 
 namespace quorvin {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/text.h"
+#include "base/utf8.h"
 
 namespace quorvin::json {
 

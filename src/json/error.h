@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/launcher_error.h"
+#include "base/launcher_error.h"
 
 namespace quorvin::json {
 

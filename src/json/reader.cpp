@@ -6,8 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "app/text.h"
-#include "app/utf8.h"
+#include "base/utf8.h"
 
 namespace quorvin::json {
 

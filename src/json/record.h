@@ -31,7 +31,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "json/error.h"
 #include "json/reader.h"
 #include "json/value.h"

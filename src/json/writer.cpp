@@ -170,3 +170,11 @@ std::string write(const Value& value, Style style) {
 }
 
 }  // namespace quorvin::json
+
+namespace quorvin {
+
+std::string serialize_launcher_error(const LauncherError& error) {
+  return json::quote(error.message());
+}
+
+}  // namespace quorvin

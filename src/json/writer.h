@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/launcher_error.h"
 #include "json/value.h"
 
 namespace quorvin::json {
@@ -54,3 +55,10 @@ std::string quote(std::string_view text);
 std::string write(const Value& value, Style style = Style::Compact);
 
 }  // namespace quorvin::json
+
+namespace quorvin {
+
+// An error's JSON form, as the page receives it: the display text as one JSON string value.
+std::string serialize_launcher_error(const LauncherError& error);
+
+}  // namespace quorvin

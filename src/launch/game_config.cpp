@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "launch/option_file.h"
 #include "settings/settings_normalizers.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "launch/ini_section.h"
 #include "settings/launcher_settings.h"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "launch/option_file.h"
 
 namespace quorvin {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "config/launcher_config_loader.h"
 #include "config/server_config.h"
 #include "install/client_status.h"

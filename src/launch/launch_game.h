@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/app_state.h"
-#include "app/result.h"
+#include "base/result.h"
+#include "settings/app_state.h"
 
 namespace quorvin {
 

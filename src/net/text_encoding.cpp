@@ -1,6 +1,6 @@
 #include "net/text_encoding.h"
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 
 #include <iconv.h>
 

@@ -1,6 +1,6 @@
 #include "platform/path_text.h"
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 
 namespace quorvin {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <span>
 
-#include "app/result.h"
+#include "base/result.h"
 
 namespace quorvin::platform {
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <string>
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 
 namespace quorvin::platform {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "app/app_handle.h"
-#include "app/result.h"
+#include "base/app_handle.h"
+#include "base/result.h"
 
 namespace quorvin {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "json/record.h"
 
 namespace quorvin {

@@ -2,7 +2,7 @@
 
 #include <sodium.h>
 
-#include "app/text.h"
+#include "base/utf8.h"
 #include "platform/data_protection.h"
 
 namespace quorvin {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/app_state.h"
-#include "app/result.h"
+#include "base/result.h"
+#include "settings/app_state.h"
 #include "settings/settings_patch.h"
 
 namespace quorvin {

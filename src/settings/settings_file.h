@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/launcher_paths.h"
-#include "app/result.h"
+#include "base/launcher_paths.h"
+#include "base/result.h"
 #include "settings/launcher_settings.h"
 
 namespace quorvin {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "json/record.h"
 #include "json/value.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/asset_table.h"
-#include "app/result.h"
+#include "base/result.h"
 
 namespace quorvin::shell {
 

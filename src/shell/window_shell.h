@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/app_context.h"
-#include "app/app_handle.h"
-#include "app/result.h"
+#include "base/app_handle.h"
+#include "base/result.h"
 
 namespace quorvin::shell {
 

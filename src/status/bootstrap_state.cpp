@@ -1,6 +1,6 @@
 #include "status/bootstrap_state.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "config/document_loaders.h"
 #include "config/env_placeholders.h"
 #include "config/launcher_config_loader.h"

@@ -4,14 +4,14 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/result.h"
+#include "base/result.h"
 #include "config/client_manifest.h"
 #include "config/launcher_config.h"
 #include "config/server_config.h"
 #include "config/theme_config.h"
 #include "install/client_status.h"
 #include "json/record.h"
+#include "settings/app_state.h"
 #include "settings/launcher_settings.h"
 #include "status/server_probe.h"
 #include "status/server_status.h"

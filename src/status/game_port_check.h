@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/result.h"
+#include "base/result.h"
 #include "platform/tcp_connect.h"
 
 namespace quorvin {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "status/active_player_roster.h"
 
 namespace quorvin {

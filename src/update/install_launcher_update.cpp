@@ -3,16 +3,16 @@
 #include <system_error>
 #include <thread>
 
-#include "app/text.h"
+#include "base/text.h"
 #include "install/download_folder.h"
 #include "install/download_with_progress.h"
 #include "install/install_progress.h"
 #include "platform/path_text.h"
+#include "platform/private_folder.h"
 #include "platform/signature_check.h"
 #include "update/launcher_update_check.h"
 #include "update/launcher_update_file_name.h"
 #include "update/launcher_updater.h"
-#include "platform/private_folder.h"
 
 namespace quorvin {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <type_traits>
 
-#include "app/app_handle.h"
-#include "app/app_state.h"
-#include "app/result.h"
+#include "base/app_handle.h"
+#include "base/result.h"
 #include "install/exclusive_action.h"
 #include "json/record.h"
+#include "settings/app_state.h"
 #include "update/launcher_update_status.h"
 
 namespace quorvin {

@@ -1,6 +1,6 @@
 #include "update/launcher_update_check.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "config/launcher_config_loader.h"
 #include "net/http_client.h"
 #include "net/http_status.h"

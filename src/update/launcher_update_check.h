@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "app/app_state.h"
-#include "app/result.h"
+#include "base/result.h"
+#include "settings/app_state.h"
 #include "update/launcher_update_status.h"
 
 namespace quorvin {

@@ -1,6 +1,6 @@
 #include "update/launcher_update_file_name.h"
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace quorvin {
 

@@ -1,6 +1,6 @@
 #include "update/launcher_update_status.h"
 
-#include "app/text.h"
+#include "base/text.h"
 #include "build_config.h"
 #include "update/version_numbers.h"
 

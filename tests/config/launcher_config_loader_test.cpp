@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "app/utf8.h"
+#include "base/utf8.h"
 #include "config/document_loaders.h"
 #include "config/remote_config.h"
 #include "config/theme_images.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_handle.h"
+#include "base/app_handle.h"
 
 namespace quorvin::test {
 

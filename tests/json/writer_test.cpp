@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/launcher_error.h"
+#include "base/launcher_error.h"
 #include "json/error.h"
 #include "json/reader.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace quorvin {
 namespace {

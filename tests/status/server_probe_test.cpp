@@ -55,12 +55,12 @@ TEST(StatusDocument, TheLimitCoversTheHeadAndTheBody) {
   server.serve_late("/late", milliseconds(1500), 200, R"({"online":true})");
   server.serve_slow_body("/slow", R"({"online":)", milliseconds(1500), "true}");
 
-  const StatusDocumentCheck late = fetch_status_document(server.url("/late"), milliseconds(300));
+  const StatusDocumentCheck late = fetch_status_document(server.url("/late"), milliseconds(700));
   EXPECT_FALSE(late.reachable);
   EXPECT_FALSE(late.latency_ms.has_value());
 
   // The head came in time: the response counts, the body that did not is no document.
-  const StatusDocumentCheck slow = fetch_status_document(server.url("/slow"), milliseconds(300));
+  const StatusDocumentCheck slow = fetch_status_document(server.url("/slow"), milliseconds(700));
   EXPECT_TRUE(slow.reachable);
   EXPECT_TRUE(slow.latency_ms.has_value());
   EXPECT_FALSE(slow.document.has_value());

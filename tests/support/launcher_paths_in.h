@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app/launcher_paths.h"
+#include "base/launcher_paths.h"
 
 namespace quorvin::testing {
 

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "app/app_state.h"
 #include "json/writer.h"
-#include "support/scratch.h"
+#include "settings/app_state.h"
 #include "support/launcher_paths_in.h"
+#include "support/scratch.h"
 
 namespace quorvin::test {
 

@@ -6,12 +6,6 @@
 
 namespace quorvin {
 
-// Decodes the UTF-8 character starting at byte `i`: its length in bytes, or 0 when the bytes
-// there form no character (overlong forms, surrogates and values above U+10FFFF included).
-std::size_t decode_utf8(std::string_view text, std::size_t i, char32_t& c);
-
-bool is_valid_utf8(std::string_view text);
-
 // True for the characters with the Unicode White_Space property.
 bool is_white_space(char32_t c);
 

@@ -1,4 +1,6 @@
-#include "app/text.h"
+#include "base/text.h"
+
+#include "base/utf8.h"
 
 namespace quorvin {
 
@@ -14,32 +16,6 @@ std::size_t space_before(std::string_view s, std::size_t end) {
 }
 
 }  // namespace
-
-std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& c) {
-  unsigned char b = static_cast<unsigned char>(s[i]);
-  std::size_t len = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + len > s.size()) return 0;
-  char32_t value = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-  for (std::size_t k = 1; k < len; ++k) {
-    unsigned char cont = static_cast<unsigned char>(s[i + k]);
-    if ((cont & 0xC0) != 0x80) return 0;
-    value = (value << 6) | (cont & 0x3F);
-  }
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < kSmallest[len] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-  c = value;
-  return len;
-}
-
-bool is_valid_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t c = 0;
-    std::size_t len = decode_utf8(text, i, c);
-    if (len == 0) return false;
-    i += len;
-  }
-  return true;
-}
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||

@@ -1,4 +1,4 @@
-#include "app/app_state.h"
+#include "app/app_setup.h"
 
 #include <gtest/gtest.h>
 

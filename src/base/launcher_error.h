@@ -43,8 +43,6 @@ const char* kind_name(LauncherError::Kind kind);
 
 std::string display_launcher_error(const LauncherError& error);
 std::string debug_launcher_error(const LauncherError& error);
-// The JSON form: the display text as one JSON string value.
-std::string serialize_launcher_error(const LauncherError& error);
 
 // The text of an operating-system error code as the system words it.
 std::string system_error_text(const std::error_code& code);

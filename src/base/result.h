@@ -5,7 +5,7 @@
 #include <utility>
 #include <variant>
 
-#include "app/launcher_error.h"
+#include "base/launcher_error.h"
 
 namespace quorvin {
 

@@ -1,4 +1,4 @@
-#include "app/launcher_paths.h"
+#include "app/path_resolution.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

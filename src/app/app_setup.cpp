@@ -1,14 +1,11 @@
-#include "app/app_state.h"
+#include "app/app_setup.h"
 
 #include <utility>
 
+#include "app/path_resolution.h"
 #include "settings/settings_file.h"
 
 namespace quorvin {
-
-AppState make_app_state(LauncherPaths paths, LauncherSettings settings) {
-  return AppState{std::move(paths), std::make_shared<SharedSettings>(std::move(settings))};
-}
 
 Result<AppState> create_app_state(std::vector<std::filesystem::path> extra_dirs) {
   auto paths = resolve_launcher_paths(std::move(extra_dirs));

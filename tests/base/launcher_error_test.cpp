@@ -1,10 +1,10 @@
-#include "app/launcher_error.h"
+#include "base/launcher_error.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "app/result.h"
+#include "base/result.h"
 
 namespace quorvin {
 namespace {

@@ -1,9 +1,8 @@
-#include "app/launcher_error.h"
+#include "base/launcher_error.h"
 
 #include <cstdio>
 #include <utility>
 
-#include "json/writer.h"
 
 namespace quorvin {
 
@@ -83,10 +82,6 @@ const char* kind_name(LauncherError::Kind kind) {
 std::string display_launcher_error(const LauncherError& error) { return error.message(); }
 
 std::string debug_launcher_error(const LauncherError& error) { return error.debug(); }
-
-std::string serialize_launcher_error(const LauncherError& error) {
-  return json::quote(error.message());
-}
 
 std::string system_error_text(const std::error_code& code) {
   return std::system_category().message(code.value());

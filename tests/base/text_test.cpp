@@ -1,4 +1,4 @@
-#include "app/text.h"
+#include "base/text.h"
 
 #include <gtest/gtest.h>
 
@@ -16,15 +16,6 @@ TEST(Text, TrimRemovesUnicodeWhiteSpaceOnly) {
   EXPECT_EQ(trim("x\xE2\x80\x8B"), "x\xE2\x80\x8B");
   EXPECT_EQ(trim(" \xA0"), "\xA0");
   EXPECT_EQ(trim("   "), "");
-}
-
-TEST(Text, Utf8Validity) {
-  EXPECT_TRUE(is_valid_utf8("a\xC3\xA9\xF0\x9F\x98\x80"));
-  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));          // overlong
-  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // surrogate
-  EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
-  EXPECT_FALSE(is_valid_utf8("\xE2\x82"));          // cut short
-  EXPECT_FALSE(is_valid_utf8("\xFF"));
 }
 
 TEST(Text, AsciiCase) {

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <filesystem>
 #include <memory>
-#include <vector>
 
-#include "app/fair_mutex.h"
-#include "app/launcher_paths.h"
-#include "app/result.h"
+#include "base/fair_mutex.h"
+#include "base/launcher_paths.h"
 #include "settings/launcher_settings.h"
 
 namespace quorvin {
@@ -21,12 +18,6 @@ struct AppState {
   LauncherPaths paths;
   std::shared_ptr<SharedSettings> settings;
 };
-
-// The setup step's work: resolves the paths (with `extra_dirs`, e.g. the resource folder) and
-// loads the settings file, falling back silently to the defaults when it cannot be loaded (the
-// file is left as it is). Fails only when the paths cannot be resolved; the caller then ends
-// the process with "failed to prepare launcher paths: " and the error's debug form.
-Result<AppState> create_app_state(std::vector<std::filesystem::path> extra_dirs);
 
 // An AppState of given paths and settings.
 AppState make_app_state(LauncherPaths paths, LauncherSettings settings);

@@ -1,11 +1,11 @@
-#include "app/launcher_paths.h"
+#include "app/path_resolution.h"
 
 #include <set>
 #include <string>
 #include <system_error>
 
-#include "app/text.h"
-#include "app/utf8.h"
+#include "base/text.h"
+#include "base/utf8.h"
 #include "config/document_file.h"
 #include "platform/known_folders.h"
 
