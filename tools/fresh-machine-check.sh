@@ -63,9 +63,21 @@ mounts_under_root() {
   awk -v r="$root" '$2 == r || index($2, r "/") == 1 { print $2 }' /proc/self/mounts | sort -r
 }
 
+# Long steps run in the background and are waited for, so that a signal is acted on at once.
+child=
+run_waited() {
+  local rc=0
+  "$@" &
+  child=$!
+  wait "$child" || rc=$?
+  child=
+  return "$rc"
+}
+
 cleanup() {
   local code=$?
   set +e
+  [ -n "$child" ] && kill -TERM "$child" 2>/dev/null
   # Programs the tests left running inside the root (a display server, a message bus) hold
   # its mounts: end those, found by their root folder, and only those.
   local pids=() p
@@ -157,7 +169,7 @@ log "ref $ref ($commit) of $repo"
 log "root $root, log $logfile"
 log "mirrors: ${mirrors[*]}"
 log "building a bare Debian 12 root"
-mmdebstrap --variant=apt --quiet "${aptopts[@]}" bookworm "$root" "${mirrors[@]}" >>"$logfile" 2>&1
+run_waited mmdebstrap --variant=apt --quiet "${aptopts[@]}" bookworm "$root" "${mirrors[@]}" >>"$logfile" 2>&1
 
 # What a booted machine has and a bare root lacks.
 cat /etc/hosts >"$root/etc/hosts"
@@ -199,13 +211,13 @@ done
 
 log "running 'bash tools/test-all.sh' in the root (full output in $logfile)"
 set +e
-chroot "$root" /usr/bin/env -i "${envs[@]}" /bin/bash -c 'cd /root/quorvin-launcher && bash tools/test-all.sh' \
+run_waited chroot "$root" /usr/bin/env -i "${envs[@]}" /bin/bash -c 'cd /root/quorvin-launcher && bash tools/test-all.sh' \
   </dev/null >>"$logfile" 2>&1
 code=$?
 set -e
 
 echo "----- last lines of the run -----"
-tail -n 40 "$logfile"
+tail -n 30 "$logfile"
 echo "---------------------------------"
 log "tools/test-all.sh exited with $code"
 exit "$code"
