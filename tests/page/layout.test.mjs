@@ -105,7 +105,7 @@ for (const fonts of fontSetups) {
         });
         const fold = viewport.height - 42;
         const whole = rail.rows.filter((r) => r.top >= rail.list.top && r.bottom <= rail.list.bottom && r.bottom <= fold);
-        assert.ok(rail.count > 1, `${where}: more rows than fit`);
+        assert.ok(rail.count > 1, `${where}: the roster has more than one row`);
         assert.ok(whole.length >= 1, `${where}: at least one whole roster row is visible (list ${JSON.stringify(rail.list)}, first row ${JSON.stringify(rail.rows[0])})`);
 
         const b = await boxes(page, ["#panel-title", "#client-badge", ".rail-status", ".rail-status .body-copy", "#primary-action", "#action-note"]);
@@ -137,6 +137,8 @@ test("the styles' families are drawn with the installed stand-ins, and DejaVu al
   }
 });
 
+// The lines Georgia gives these headings (measured with Gelasio, which has Georgia's metrics):
+// "Ready Check" fits beside its badge, "Enter Quorvin" does not.
 test("with the installed fonts the headings keep the lines they were laid out for at 1280x760", async () => {
   const { page } = await harness.open();
   const lines = await page.evaluate(() => Object.fromEntries(["#panel-title", "h1", ".title"].map((s) => {
