@@ -4,6 +4,8 @@
 const SITE = "https://quorvin.example";
 const DEFAULT_CLIENT_FOLDER = "%LOCALAPPDATA%\\Quorvin\\Client";
 const REFRESH_PERIOD_MS = 10000;
+// Clicks on the login button closer together than this are one intent (a double or triple click).
+const LAUNCH_HOLD_MS = 1000;
 const MAX_NEWS_CARDS = 6;
 const MAX_ROSTER_ROWS = 8;
 
@@ -241,6 +243,8 @@ let activeTab = "main";
 let latestLauncherUpdateUrl = "";
 // True while the page draws the fallback state of a failed refresh.
 let drawingFallback = false;
+// True from a click on the login button until its launch has its reply.
+let launching = false;
 
 const byId = (id) => document.getElementById(id);
 const el = {
@@ -866,7 +870,28 @@ async function installClient() {
   if (failure) el.actionNote.textContent = failure.text;
 }
 
+// One click is one game client: from the click until launch_game replies (the save before it
+// included), and at least LAUNCH_HOLD_MS, the login button is disabled and a second click or key
+// press starts nothing. A launch replies within a tenth of a second on a fast machine, before
+// the last click of a slow double or triple click. After that a deliberate click launches again.
 async function launch() {
+  if (launching) return;
+  launching = true;
+  const hadFocus = document.activeElement === el.loginSubmit;
+  el.loginSubmit.disabled = true;
+  const held = new Promise((resolve) => setTimeout(resolve, LAUNCH_HOLD_MS));
+  try {
+    await launchOnce();
+  } finally {
+    await held;
+    launching = false;
+    el.loginSubmit.disabled = false;
+    // A disabled button loses the focus; the keyboard player gets it back.
+    if (hadFocus && el.loginDialog.open && document.activeElement === document.body) el.loginSubmit.focus();
+  }
+}
+
+async function launchOnce() {
   try {
     await saveSettings();
   } catch {

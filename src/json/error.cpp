@@ -6,20 +6,14 @@
 #include <string>
 
 #include "base/utf8.h"
+#include "json/escaped_characters.h"
 
 namespace quorvin::json {
 
 namespace {
 
-// Characters a debug text shows escaped: controls and invisible format characters.
-bool shown_escaped(char32_t c) {
-  return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || c == 0xAD ||
-         (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
-         (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF;
-}
-
-// The text in double quotes as a debug text: \" \\ \t \r \n \0 and \u{hex} for the
-// characters that do not show.
+// The text in double quotes as a debug text: \" \\ \t \r \n \0, and \u{hex} (lower-case
+// digits, no leading zeros) for the characters that extend a grapheme or do not print.
 std::string debug_quote(std::string_view text) {
   std::string out = "\"";
   for (std::size_t i = 0; i < text.size();) {
@@ -38,7 +32,7 @@ std::string debug_quote(std::string_view text) {
       case U'\n': out += "\\n"; break;
       case U'\0': out += "\\0"; break;
       default:
-        if (shown_escaped(c)) {
+        if (shown_as_unicode_escape(c)) {
           char buf[16];
           std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
           out += buf;

@@ -1,8 +1,7 @@
 #include "json/reader.h"
 
-#include <array>
-#include <cmath>
-#include <cstdlib>
+#include <algorithm>
+#include <charconv>
 #include <limits>
 #include <string>
 
@@ -12,14 +11,25 @@ namespace quorvin::json {
 
 namespace {
 
-// Powers of ten 1e0 to 1e308, each the correctly rounded double.
-const std::array<double, 309>& powers_of_ten() {
-  static const std::array<double, 309> table = [] {
-    std::array<double, 309> t{};
-    for (int i = 0; i < 309; ++i) t[i] = std::strtod(("1e" + std::to_string(i)).c_str(), nullptr);
-    return t;
-  }();
-  return table;
+// Whether a number text that a double cannot hold is too large (positive) or too small: the
+// power of ten of its first non-zero digit, near enough to tell the two apart.
+long long decimal_magnitude(std::string_view number) {
+  std::size_t e = number.find_first_of("eE");
+  long long exponent = 0;
+  if (e != std::string_view::npos) {
+    std::string_view digits = number.substr(e + 1);
+    bool negative = !digits.empty() && digits.front() == '-';
+    if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+    for (char c : digits) exponent = std::min<long long>(exponent * 10 + (c - '0'), 1LL << 40);
+    if (negative) exponent = -exponent;
+    number = number.substr(0, e);
+  }
+  std::size_t point = number.find('.');
+  std::string_view whole = number.substr(0, point);
+  if (whole != "0") return exponent + static_cast<long long>(whole.size());
+  std::string_view fraction = point == std::string_view::npos ? "" : number.substr(point + 1);
+  std::size_t leading_zeros = std::min(fraction.find_first_not_of('0'), fraction.size());
+  return exponent - static_cast<long long>(leading_zeros);
 }
 
 int hex_value(unsigned char c) {
@@ -112,20 +122,16 @@ bool Reader::parse_ident(std::string_view rest) {
 
 // ---- strings ---------------------------------------------------------------------------------------
 
+// Four hexadecimal digits of a \u escape, read one at a time: reading stops at the first
+// character that is not one, and the error is placed there.
 bool Reader::decode_hex_escape(std::uint16_t& out) {
-  if (text_.size() - index_ < 4) {
-    index_ = text_.size();
-    return syntax_error(message::kEofWhileParsingString);
-  }
   int value = 0;
-  bool valid = true;
   for (int k = 0; k < 4; ++k) {
-    int digit = hex_value(static_cast<unsigned char>(text_[index_ + k]));
-    if (digit < 0) valid = false;
-    value = value * 16 + (digit < 0 ? 0 : digit);
+    if (index_ >= text_.size()) return syntax_error(message::kEofWhileParsingString);
+    int digit = hex_value(static_cast<unsigned char>(text_[index_++]));
+    if (digit < 0) return syntax_error(message::kInvalidEscape);
+    value = value * 16 + digit;
   }
-  index_ += 4;
-  if (!valid) return syntax_error(message::kInvalidEscape);
   out = static_cast<std::uint16_t>(value);
   return true;
 }
@@ -235,31 +241,25 @@ bool Reader::skip_string_body() {
 
 // ---- numbers ---------------------------------------------------------------------------------------
 
-bool Reader::float_from_parts(bool positive, std::uint64_t significand, int exponent, double& out) {
-  const auto& pow10 = powers_of_ten();
-  double f = static_cast<double>(significand);
-  while (true) {
-    unsigned magnitude = exponent < 0 ? 0u - static_cast<unsigned>(exponent) : static_cast<unsigned>(exponent);
-    if (magnitude < pow10.size()) {
-      if (exponent >= 0) {
-        f *= pow10[magnitude];
-        if (std::isinf(f)) return syntax_error(message::kNumberOutOfRange);
-      } else {
-        f /= pow10[magnitude];
-      }
-      break;
-    }
-    if (f == 0) break;
-    if (exponent >= 0) return syntax_error(message::kNumberOutOfRange);
-    f /= 1e308;
-    exponent += 308;
+// The double nearest to the number text read since number_start_ (its digits, without the
+// sign), rounded once. A value too large for a double is out of range; one too small is zero.
+bool Reader::float_from_text(bool positive, double& out) {
+  const char* first = text_.data() + number_start_;
+  const char* last = text_.data() + index_;
+  double value = 0;
+  auto [end, error] = std::from_chars(first, last, value, std::chars_format::general);
+  if (error == std::errc::result_out_of_range) {
+    if (decimal_magnitude(std::string_view(first, static_cast<std::size_t>(last - first))) > 0)
+      return syntax_error(message::kNumberOutOfRange);
+    value = 0;
+  } else if (error != std::errc() || end != last) {
+    return syntax_error(message::kInvalidNumber);  // the scan above admits only JSON numbers
   }
-  out = positive ? f : -f;
+  out = positive ? value : -value;
   return true;
 }
 
-bool Reader::parse_exponent(bool positive, std::uint64_t significand, int starting_exponent,
-                            double& out) {
+bool Reader::parse_exponent(bool positive, std::uint64_t significand, double& out) {
   ++index_;  // 'e' or 'E'
   bool positive_exponent = true;
   if (index_ < text_.size() && (text_[index_] == '+' || text_[index_] == '-')) {
@@ -284,54 +284,38 @@ bool Reader::parse_exponent(bool positive, std::uint64_t significand, int starti
     }
     exponent = exponent * 10 + digit;
   }
-  long long final_exponent = positive_exponent ? static_cast<long long>(starting_exponent) + exponent
-                                               : static_cast<long long>(starting_exponent) - exponent;
-  if (final_exponent > std::numeric_limits<int>::max()) final_exponent = std::numeric_limits<int>::max();
-  if (final_exponent < std::numeric_limits<int>::min()) final_exponent = std::numeric_limits<int>::min();
-  return float_from_parts(positive, significand, static_cast<int>(final_exponent), out);
+  return float_from_text(positive, out);
 }
 
-bool Reader::parse_decimal(bool positive, std::uint64_t significand, int exponent_before_point,
-                           double& out) {
+bool Reader::parse_decimal(bool positive, std::uint64_t significand, double& out) {
   ++index_;  // '.'
-  int exponent_after_point = 0;
+  bool digits = false;
   while (index_ < text_.size() && text_[index_] >= '0' && text_[index_] <= '9') {
-    std::uint64_t digit = static_cast<std::uint64_t>(text_[index_] - '0');
-    if (significand > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-      // Further digits cannot change the value.
-      while (index_ < text_.size() && text_[index_] >= '0' && text_[index_] <= '9') ++index_;
-      int exponent = exponent_before_point + exponent_after_point;
-      if (index_ < text_.size() && (text_[index_] == 'e' || text_[index_] == 'E'))
-        return parse_exponent(positive, significand, exponent, out);
-      return float_from_parts(positive, significand, exponent, out);
-    }
+    // Only whether the digits are all zero matters to the exponent's overflow rule.
+    if (text_[index_] != '0') significand |= 1;
     ++index_;
-    significand = significand * 10 + digit;
-    --exponent_after_point;
+    digits = true;
   }
-  if (exponent_after_point == 0) {
+  if (!digits) {
     if (index_ < text_.size()) return syntax_error_ahead(message::kInvalidNumber);
     return syntax_error_ahead(message::kEofWhileParsingValue);
   }
-  int exponent = exponent_before_point + exponent_after_point;
   if (index_ < text_.size() && (text_[index_] == 'e' || text_[index_] == 'E'))
-    return parse_exponent(positive, significand, exponent, out);
-  return float_from_parts(positive, significand, exponent, out);
+    return parse_exponent(positive, significand, out);
+  return float_from_text(positive, out);
 }
 
 bool Reader::parse_long_integer(bool positive, std::uint64_t significand, double& out) {
-  int exponent = 0;
   while (true) {
     char c = index_ < text_.size() ? text_[index_] : '\0';
     if (c >= '0' && c <= '9') {
       ++index_;
-      ++exponent;
     } else if (c == '.') {
-      return parse_decimal(positive, significand, exponent, out);
+      return parse_decimal(positive, significand, out);
     } else if (c == 'e' || c == 'E') {
-      return parse_exponent(positive, significand, exponent, out);
+      return parse_exponent(positive, significand, out);
     } else {
-      return float_from_parts(positive, significand, exponent, out);
+      return float_from_text(positive, out);
     }
   }
 }
@@ -340,18 +324,22 @@ bool Reader::parse_integer_tail(bool positive, std::uint64_t significand, Number
   char c = index_ < text_.size() ? text_[index_] : '\0';
   double f = 0;
   if (c == '.') {
-    if (!parse_decimal(positive, significand, 0, f)) return false;
+    if (!parse_decimal(positive, significand, f)) return false;
     out = Number::from_float(f);
   } else if (c == 'e' || c == 'E') {
-    if (!parse_exponent(positive, significand, 0, f)) return false;
+    if (!parse_exponent(positive, significand, f)) return false;
     out = Number::from_float(f);
   } else if (positive) {
     out = Number::from_unsigned(significand);
   } else {
     std::int64_t negated = static_cast<std::int64_t>(0 - significand);
     // Beyond the signed range, and minus zero, become floating point.
-    if (negated >= 0) out = Number::from_float(-static_cast<double>(significand));
-    else out = Number::from_signed(negated);
+    if (negated >= 0) {
+      if (!float_from_text(positive, f)) return false;
+      out = Number::from_float(f);
+    } else {
+      out = Number::from_signed(negated);
+    }
   }
   return true;
 }
@@ -359,6 +347,7 @@ bool Reader::parse_integer_tail(bool positive, std::uint64_t significand, Number
 // A number after its optional minus sign was consumed.
 bool Reader::parse_number(bool positive, Number& out) {
   if (index_ >= text_.size()) return syntax_error(message::kEofWhileParsingValue);
+  number_start_ = index_;
   char first = text_[index_++];
   if (first == '0') {
     if (index_ < text_.size() && text_[index_] >= '0' && text_[index_] <= '9')

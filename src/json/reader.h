@@ -91,15 +91,16 @@ class Reader {
   bool parse_number(bool positive, Number& out);
   bool parse_integer_tail(bool positive, std::uint64_t significand, Number& out);
   bool parse_long_integer(bool positive, std::uint64_t significand, double& out);
-  bool parse_decimal(bool positive, std::uint64_t significand, int exponent, double& out);
-  bool parse_exponent(bool positive, std::uint64_t significand, int exponent, double& out);
-  bool float_from_parts(bool positive, std::uint64_t significand, int exponent, double& out);
+  bool parse_decimal(bool positive, std::uint64_t significand, double& out);
+  bool parse_exponent(bool positive, std::uint64_t significand, double& out);
+  bool float_from_text(bool positive, double& out);
   bool skip_number();
   bool skip_decimal();
   bool skip_exponent();
 
   std::string_view text_;
   std::size_t index_ = 0;
+  std::size_t number_start_ = 0;  // first digit of the number being read
   int remaining_depth_ = kMaxNesting + 1;
   Error error_;
   bool failed_ = false;

@@ -12,10 +12,21 @@ constexpr std::string_view kScript = R"JS((() => {
   if (!handler) return;
   const post = handler.postMessage.bind(handler);
   const secret = "@SECRET@";
+  // Replies and event payloads come as JSON text and are parsed here: that keeps the keys of
+  // every object in the order the native side wrote them.
+  const parse = JSON.parse;
   const call = (cmd, args) => {
     const text = JSON.stringify(args === undefined ? {} : args);
     return post({ secret, cmd: String(cmd), args: text === undefined ? "{}" : text })
-        .then((reply) => (reply.ok ? reply.value : Promise.reject(reply.value)));
+        .then((reply) => {
+          let value;
+          try {
+            value = parse(reply.json);
+          } catch (error) {
+            return Promise.reject("the reply is not valid JSON");
+          }
+          return reply.ok ? value : Promise.reject(value);
+        });
   };
 
   const listeners = new Map();
@@ -36,7 +47,8 @@ constexpr std::string_view kScript = R"JS((() => {
     return () => unlisten(event, id);
   };
   Object.defineProperty(window, "@HOOK@", {
-    value: (event, payload) => {
+    value: (event, payloadJson) => {
+      const payload = parse(payloadJson);
       for (const [id, entry] of listeners) {
         if (entry.event !== event) continue;
         try {

@@ -57,32 +57,27 @@ struct PendingReply {
   PendingReply(const PendingReply&) = delete;
   PendingReply& operator=(const PendingReply&) = delete;
 
-  // The page's bridge script resolves or rejects its promise from this envelope.
-  void answer(bool ok, JSCValue* value) {
+  // The page's bridge script resolves or rejects its promise from this envelope: `ok` and the
+  // value as JSON text, which the script parses. Handing over the text rather than a value
+  // keeps the order of object keys, which the web view's transfer of values does not.
+  void answer_json(bool ok, const std::string& json) {
     JSCValue* envelope = jsc_value_new_object(context, nullptr, nullptr);
     JSCValue* flag = jsc_value_new_boolean(context, ok);
+    JSCValue* text = jsc_value_new_string(context, json.c_str());
     jsc_value_object_set_property(envelope, "ok", flag);
-    jsc_value_object_set_property(envelope, "value", value);
+    jsc_value_object_set_property(envelope, "json", text);
     webkit_script_message_reply_return_value(reply, envelope);
+    g_object_unref(text);
     g_object_unref(flag);
     g_object_unref(envelope);
   }
-  void answer_json(bool ok, const std::string& json) {
-    JSCValue* value = jsc_value_new_from_json(context, json.c_str());
-    if (value == nullptr || jsc_context_get_exception(context) != nullptr) {
-      jsc_context_clear_exception(context);
-      if (value) g_object_unref(value);
-      value = jsc_value_new_string(context, "the reply is not valid JSON");
-      ok = false;
-    }
-    answer(ok, value);
-    g_object_unref(value);
+  void answer(bool ok, JSCValue* value) {
+    char* raw = jsc_value_is_undefined(value) ? nullptr : jsc_value_to_json(value, 0);
+    jsc_context_clear_exception(context);
+    answer_json(ok, raw != nullptr ? raw : "null");
+    g_free(raw);
   }
-  void reject(const std::string& text) {
-    JSCValue* value = jsc_value_new_string(context, text.c_str());
-    answer(false, value);
-    g_object_unref(value);
-  }
+  void reject(const std::string& text) { answer_json(false, json::quote(text)); }
 };
 
 class Shell final : public AppHandle, public ShellCommandTarget {
@@ -152,9 +147,11 @@ class Shell final : public AppHandle, public ShellCommandTarget {
   }
   void deliver_event(const std::string& event, const std::string& payload_json) override {
     if (view_ == nullptr || !listeners_.contains(event)) return;
+    // The payload goes as JSON text, parsed by the bridge script, like replies.
     std::string script = "window[\"" + event_hook_ + "\"]&&window[\"" + event_hook_ + "\"](" +
                          json::quote(event) + "," +
-                         (payload_json.empty() ? std::string("null") : payload_json) + ")";
+                         json::quote(payload_json.empty() ? std::string("null") : payload_json) +
+                         ")";
     webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
                                         nullptr, nullptr);
   }

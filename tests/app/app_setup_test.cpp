@@ -1,6 +1,11 @@
 #include "app/app_setup.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "../support/scratch.h"
 
@@ -43,6 +48,32 @@ TEST_F(AppStateTest, MissingSettingsFileIsNotCreated) {
   ASSERT_TRUE(state.ok());
   EXPECT_TRUE(std::filesystem::is_directory(state->paths.data_dir));
   EXPECT_FALSE(std::filesystem::exists(settings_path()));
+}
+
+// What killed writes left beside the data folder's files goes at the start, except a temporary
+// file that a writer (another launcher) holds right now; other files stay.
+TEST_F(AppStateTest, StartClearsLeftoversOfInterruptedWritesButNotOnesInUse) {
+  const std::filesystem::path data = settings_path().parent_path();
+  for (const char* name :
+       {".quorvin-launcher-settings-rs.json.tmp", ".launcher-config-cache.json.tmp",
+        ".password-key.bin.tmp", ".launcher-theme.json.tmp", "notes.tmp"}) {
+    write_file(data / name, "half");
+  }
+  auto state = create_app_state({});
+  ASSERT_TRUE(state.ok());
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(data)) {
+    names.push_back(entry.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".launcher-theme.json.tmp", "notes.tmp"}));
+
+  write_file(data / ".quorvin-launcher-settings-rs.json.tmp", "being written");
+  const int writer = ::open((data / ".quorvin-launcher-settings-rs.json.tmp").c_str(), O_RDWR);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+  ASSERT_TRUE(create_app_state({}).ok());
+  ::close(writer);
+  EXPECT_EQ(read_file(data / ".quorvin-launcher-settings-rs.json.tmp"), "being written");
 }
 
 TEST_F(AppStateTest, FailsOnlyWhenThePathsCannotBeResolved) {

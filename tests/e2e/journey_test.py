@@ -7,6 +7,7 @@ import time
 import unittest
 import zipfile
 
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
@@ -125,6 +126,13 @@ class PlayerJourneyTest(unittest.TestCase):
         field.send_keys(folder)
         wait_for("the typed folder", lambda: field.get_property("value") == folder,
                  timeout=30, seen=lambda: field.get_property("value"))
+        # Progress events reach the page with their keys as the launcher wrote them.
+        driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            window.progressTexts = [];
+            window.__QUORVIN__.event.listen("install-progress",
+                (e) => window.progressTexts.push(JSON.stringify(e.payload))).then(() => done());
+        """)
         self.element("repair-button").click()
 
         wait_for("the page to show the client as ready",
@@ -133,6 +141,10 @@ class PlayerJourneyTest(unittest.TestCase):
         self.assertEqual(self.text("client-card"), "Ready")
         self.assertEqual(self.text("primary-action"), "Enter Quorvin")
         self.assertEqual(self.element("client-folder").get_attribute("value"), folder)
+        progress = driver.execute_script("return window.progressTexts")
+        self.assertTrue(progress, "no install-progress event reached the page")
+        for text in progress:
+            self.assertRegex(text, r'^\{"message":"[^"]*","percent":\d+\}$')
 
         self.assertEqual(sorted(os.listdir(folder)), ["connect.exe", "default.ini", "game1127.dll"])
         with open(os.path.join(folder, "connect.exe")) as f:
@@ -178,6 +190,74 @@ class PlayerJourneyTest(unittest.TestCase):
         self.assertIn("SpellEffect=10,4,1", default_ini)
         # The password went to the game only: the settings file keeps none.
         self.assertNotIn(PASSWORD, open(self.sandbox.settings_path()).read())
+
+
+
+# A stand-in for connect.exe that adds one line to a log for each start.
+COUNTING_CONNECT_SCRIPT = """#!/bin/sh
+echo started >> "{log}"
+"""
+
+
+class DoubleStartTest(unittest.TestCase):
+    """An installed client and a chosen realm: the player clicks Enter Quorvin in the login dialog."""
+
+    def setUp(self):
+        self.sandbox = Sandbox()
+        self.addCleanup(self.sandbox.remove)
+        root = self.sandbox.root
+        self.log = os.path.join(root, "connect-starts.log")
+        folder = os.path.join(root, "client")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "connect.exe"), "w") as f:
+            f.write(COUNTING_CONNECT_SCRIPT.format(log=self.log))
+        os.chmod(os.path.join(folder, "connect.exe"), 0o755)
+        with open(os.path.join(folder, "game1127.dll"), "wb") as f:
+            f.write(LIBRARY_BYTES)
+
+        launcher_folder = os.path.join(root, "launcher")
+        os.makedirs(launcher_folder)
+        binary = os.path.join(launcher_folder, "quorvin-launcher")
+        shutil.copy2(BINARY, binary)
+        with open(os.path.join(launcher_folder, "quorvin-server.json"), "w") as f:
+            json.dump({"name": "Double", "host": HOST}, f)
+        os.makedirs(os.path.dirname(self.sandbox.settings_path()))
+        with open(self.sandbox.settings_path(), "w") as f:
+            json.dump({"client_folder": folder, "selected_realm": "albion",
+                       "apply_client_config": False}, f)
+
+        self.driver = start_driver(self.sandbox, binary)
+        self.addCleanup(self.driver.quit)
+
+    def element(self, element_id):
+        return self.driver.find_element(By.ID, element_id)
+
+    def starts(self):
+        return len(read_lines(self.log) or [])
+
+    def wait_for_launch_reply(self, starts):
+        wait_for(f"start number {starts}", lambda: self.starts() >= starts,
+                 seen=lambda: (self.starts(), self.element("action-note").get_property("textContent")))
+        wait_for("the launch to reply", lambda: not self.element("login-submit").get_property("disabled"))
+        # Time for any further start to show.
+        time.sleep(1)
+
+    def test_a_fast_double_click_starts_one_client_and_a_later_click_another(self):
+        wait_for("the page to show the client as ready",
+                 lambda: self.element("client-badge").get_property("textContent") == "Ready")
+        self.element("primary-action").click()
+        wait_for("the login dialog", lambda: self.element("login-dialog").get_attribute("open") is not None)
+        self.element("username").send_keys(USERNAME)
+        self.element("password").send_keys(PASSWORD)
+
+        ActionChains(self.driver).double_click(self.element("login-submit")).perform()
+        self.wait_for_launch_reply(1)
+        self.assertEqual(self.starts(), 1)
+
+        self.element("login-submit").click()
+        self.wait_for_launch_reply(2)
+        self.assertEqual(self.starts(), 2)
+        self.assertIsNotNone(self.element("login-dialog").get_attribute("open"))
 
 
 if __name__ == "__main__":

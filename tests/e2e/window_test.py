@@ -31,6 +31,54 @@ fetch(path).then(async (response) => {
 }, (error) => done({ error: String(error) }));
 """
 
+# Key orders of the records in the replies, as the launcher declares them.
+BOOTSTRAP_STATE_KEYS = ["server", "manifest", "settings", "client", "server_status",
+                        "package_available", "news", "theme", "updater", "config_source"]
+CLIENT_MANIFEST_KEYS = [
+    "launcherConfigUrl", "launcherConfigUrls", "remoteManifestUrl", "remoteManifestUrls",
+    "clientDownloadPage", "clientDownloadUrl", "clientDownloadUrls", "clientArchiveName",
+    "clientName", "recommendedInstallPath", "requiredFiles", "alternateGameDlls", "vcRedistUrl",
+    "vcRedistNote", "statusUrl", "rulesUrl", "connectGuideUrl", "discordUrl", "updatesUrl",
+    "clientPackageVersion", "launcherPackageVersion", "clientDownloadMultipart"]
+LAUNCHER_SETTINGS_KEYS = [
+    "client_folder", "selected_shard", "shard_host", "shard_tcp_port", "shard_udp_port",
+    "apply_client_config", "resolution", "windowed", "sound_enabled", "name_style",
+    "sound_effects_volume", "music_volume", "ambient_sounds_volume", "ambient_music_volume",
+    "spell_effects", "terrain_clip_plane", "figure_clip_plane", "shadows", "snapback",
+    "facial_morphs", "show_monsters_npcs", "show_gravestones", "show_players", "show_groupmates",
+    "show_guildmates", "show_enemy_players", "show_your_name", "tooltip_transparency",
+    "tooltip_delay", "quickbars", "spell_icon_width", "spell_icon_height",
+    "oldest_spell_icons_first", "selected_realm", "username", "password", "remember_username",
+    "remember_password", "installed_client_version"]
+
+INVOKE_STRINGIFIED = """
+const [cmd, times, done] = [arguments[0], arguments[1], arguments[arguments.length - 1]];
+(async () => {
+  const texts = [];
+  for (let i = 0; i < times; i++) {
+    texts.push(JSON.stringify(await window.__QUORVIN__.core.invoke(cmd)));
+  }
+  return texts;
+})().then(done, (error) => done([String(error)]));
+"""
+
+
+def invoke_stringified(driver, command, times):
+    """The page's JSON.stringify of the reply of `times` calls of a command."""
+    return driver.execute_async_script(INVOKE_STRINGIFIED, command, times)
+
+
+def key_skeleton(text):
+    """Every object's keys in order, at every level, without the values."""
+    def walk(value):
+        if isinstance(value, list) and all(isinstance(p, tuple) for p in value) and value:
+            return [(k, walk(v)) for k, v in value]
+        if isinstance(value, list):
+            return [walk(v) for v in value]
+        return None
+    return walk(json.loads(text, object_pairs_hook=lambda pairs: pairs))
+
+
 sandbox = None
 driver = None
 
@@ -221,6 +269,44 @@ class WindowTest(unittest.TestCase):
         self.assertEqual(answer, [{"event": "install-progress",
                                    "payload": {"message": "Downloading", "percent": 40}}])
 
+    def test_replies_keep_their_key_order_at_every_level(self):
+        # The web view's own transfer of values reorders object keys; replies must reach the page
+        # with the keys as the launcher wrote them, the same on every call.
+        texts = {command: invoke_stringified(driver, command, 4)
+                 for command in ("bootstrap_state", "check_launcher_update")}
+        for command, replies in texts.items():
+            self.assertTrue(all(r.startswith("{") for r in replies), replies)
+            skeletons = [key_skeleton(r) for r in replies]
+            for other in skeletons[1:]:
+                self.assertEqual(other, skeletons[0], command)
+
+        state = json.loads(texts["bootstrap_state"][0], object_pairs_hook=lambda pairs: pairs)
+        self.assertEqual([k for k, _ in state], BOOTSTRAP_STATE_KEYS)
+        members = dict(state)
+        self.assertEqual([k for k, _ in members["manifest"]], CLIENT_MANIFEST_KEYS)
+        self.assertEqual([k for k, _ in members["settings"]], LAUNCHER_SETTINGS_KEYS)
+
+        # The whole reply of a disabled updater is known: the page sees exactly the compact text.
+        self.assertEqual(texts["check_launcher_update"][0],
+                         '{"current_version":"0.1.4","latest_version":"","update_available":false,'
+                         '"download_url":"","notes":"","message":"Launcher updater is not enabled."}')
+
+    def test_event_payloads_keep_their_key_order(self):
+        answer = driver.execute_async_script("""
+            const done = arguments[arguments.length - 1];
+            const api = window.__QUORVIN__;
+            const seen = [];
+            const payload = { zeta: 1, alpha: { y: [ { b: 2, a: 1 } ], x: null }, message: "m" };
+            api.event.listen("order-event", (e) => seen.push(JSON.stringify(e.payload)))
+              .then(async (unlisten) => {
+                await api.event.emit("order-event", payload);
+                await new Promise((r) => setTimeout(r, 300));
+                await unlisten();
+                done(seen);
+              }, (e) => done(String(e)));
+        """)
+        self.assertEqual(answer, ['{"zeta":1,"alpha":{"y":[{"b":2,"a":1}],"x":null},"message":"m"}'])
+
     def test_calls_without_the_page_secret_get_nothing(self):
         answer = driver.execute_async_script("""
             const done = arguments[arguments.length - 1];
@@ -229,7 +315,7 @@ class WindowTest(unittest.TestCase):
                 (cmd) => handler.postMessage({ cmd, args: "{}" }).then((r) => r, (e) => String(e))))
               .then(done);
         """)
-        self.assertEqual([(r["ok"], r["value"]) for r in answer],
+        self.assertEqual([(r["ok"], json.loads(r["json"])) for r in answer],
                          [(False, "bootstrap_state not allowed"),
                           (False, "plugin:window|title not allowed"),
                           (False, "no_such_command not allowed")])

@@ -35,8 +35,9 @@ TEST(JsonReader, SyntaxErrorsOfGenericValues) {
       {"1ex", "invalid number at line 1 column 3"},
       {"-x", "invalid number at line 1 column 2"},
       {"1e400", "number out of range at line 1 column 5"},
-      {"\"\\u00zz\"", "invalid escape at line 1 column 7"},
-      {"\"\\u12\"", "EOF while parsing a string at line 1 column 6"},
+      {"\"\\u00zz\"", "invalid escape at line 1 column 6"},
+      {"\"\\u12\"", "invalid escape at line 1 column 6"},
+      {"\"\\u1", "EOF while parsing a string at line 1 column 4"},
       {"\"\\u12", "EOF while parsing a string at line 1 column 5"},
       {"\"\\ud800\\n\"", "unexpected end of hex escape at line 1 column 9"},
       {"\"\\ud800", "EOF while parsing a string at line 1 column 7"},
@@ -48,6 +49,32 @@ TEST(JsonReader, SyntaxErrorsOfGenericValues) {
       {"  ", "EOF while parsing a value at line 1 column 2"},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_outcome(c.text), c.expected) << c.text;
+}
+
+// A bad \u escape stops reading at the first character that is not a hexadecimal digit, in a
+// key, in a value that is read and in a value that is skipped alike.
+TEST(JsonReader, BadHexEscapeStopsAtTheFirstNonHexCharacter) {
+  struct Case {
+    std::string document;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {R"({"host":"\uG000"})", "invalid escape at line 1 column 12"},
+      {R"({"host":"\u0G00"})", "invalid escape at line 1 column 13"},
+      {R"({"host":"\u00G0"})", "invalid escape at line 1 column 14"},
+      {R"({"host":"\u000G"})", "invalid escape at line 1 column 15"},
+      {R"({"host":"\ud800\u12"})", "invalid escape at line 1 column 20"},
+      {R"({"x":"\u12"})", "invalid escape at line 1 column 11"},
+      {R"({"x":["a","\u1}"]})", "invalid escape at line 1 column 15"},
+      {R"({"\uq":1})", "invalid escape at line 1 column 5"},
+      {R"({"ho\u00"})", "invalid escape at line 1 column 9"},
+      {"{\"x\":\"\\u12", "EOF while parsing a string at line 1 column 10"},
+  };
+  for (const Case& c : cases) {
+    Result<ServerConfig> config = deserialize_server_config(c.document);
+    ASSERT_FALSE(config.ok()) << c.document;
+    EXPECT_EQ(config.error().message(), c.expected) << c.document;
+  }
 }
 
 TEST(JsonReader, NumbersKeepTheirForm) {

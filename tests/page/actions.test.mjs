@@ -328,7 +328,64 @@ test("Launch: realm check, save first, arguments sent, failures shown, dialog st
     assert.equal(await text(page, "#login-note"), c.loginNote, c.name);
     assert.equal(await text(page, "#action-note"), c.actionNote, c.name);
     assert.equal(await page.evaluate(() => document.getElementById("login-dialog").open), true, `${c.name}: the dialog stays open`);
+    await page.waitForFunction(() => !document.getElementById("login-submit").disabled, null, { timeout: 5000 });
   }
+});
+
+test("Launch: a double click starts one launch; clicks and keys wait for the reply and a second, then launch again", async () => {
+  const { page } = await harness.open({
+    clock: true,
+    script: { bootstrap_state: { value: nativeState() }, save_settings: { hold: true }, launch_game: { hold: true } },
+  });
+  // The page's time moves only when the test says so.
+  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 10));
+  await page.click("#primary-action");
+  await page.dblclick("#login-submit");
+  await nextCall(page, "save_settings", 0);
+  assert.equal(await page.isDisabled("#login-submit"), true, "disabled while the save is pending");
+
+  // Neither a click nor Enter or Space on the button starts anything while the save or the
+  // launch is pending, nor within a second of the click when the launch replied sooner.
+  const tryAgain = async () => {
+    await page.click("#login-submit", { force: true });
+    await page.evaluate(() => document.getElementById("login-submit").focus());
+    await page.keyboard.press("Enter");
+    await page.keyboard.press("Space");
+    await settle(page);
+  };
+  await tryAgain();
+  assert.equal(await countCalls(page, "save_settings"), 1);
+  await release(page, "save_settings", { value: null });
+  await nextCall(page, "launch_game", 0);
+  assert.equal(await page.isDisabled("#login-submit"), true, "disabled while the launch is pending");
+  await tryAgain();
+  await release(page, "launch_game", { value: null });
+  await settle(page);
+  await page.clock.runFor(900);
+  await settle(page);
+  assert.equal(await page.isDisabled("#login-submit"), true, "disabled for a second from the click");
+  await tryAgain();
+  assert.equal(await countCalls(page, "save_settings"), 1);
+  assert.equal(await countCalls(page, "launch_game"), 1);
+
+  await page.clock.runFor(100);
+  await settle(page);
+  assert.equal(await page.isDisabled("#login-submit"), false);
+  assert.equal(await page.evaluate(() => document.getElementById("login-dialog").open), true);
+
+  // A deliberate click after that starts the next client. A launch slower than the second
+  // frees the button with its reply.
+  await page.click("#login-submit");
+  await nextCall(page, "save_settings", 1);
+  await page.clock.runFor(1500);
+  await release(page, "save_settings", { value: null });
+  await nextCall(page, "launch_game", 1);
+  assert.equal(await page.isDisabled("#login-submit"), true);
+  await release(page, "launch_game", { error: "connect.exe not found." });
+  await settle(page);
+  assert.equal(await page.isDisabled("#login-submit"), false);
+  assert.equal(await text(page, "#action-note"), "connect.exe not found.");
+  assert.equal(await countCalls(page, "launch_game"), 2);
 });
 
 test("the primary button opens the settings in install mode and the login dialog in play mode", async () => {
