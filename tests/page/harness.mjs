@@ -116,12 +116,17 @@ function installScriptedBridge(initial) {
   };
 }
 
-// One browser and one static server for every test of a file.
-export function usePageHarness() {
+// A fontconfig file that leaves Chromium DejaVu alone, as on a bare Debian 12.
+export const dejavuOnlyFonts = path.join(here, "fontconfig", "dejavu-only.conf");
+
+// One browser and one static server for every test of a file. `fontconfigFile` replaces the
+// machine's font configuration for that browser.
+export function usePageHarness({ fontconfigFile } = {}) {
   const harness = { browser: null, server: null, contexts: [] };
   before(async () => {
     harness.server = await startStaticServer();
-    harness.browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: chromiumFlags });
+    const env = fontconfigFile ? { ...process.env, FONTCONFIG_FILE: fontconfigFile } : process.env;
+    harness.browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: chromiumFlags, env });
     await mkdir(resultsDir, { recursive: true });
   });
   after(async () => {
