@@ -14,8 +14,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The tools compared against; only this benchmark needs nginx-light, zip and curl.
-packages=(7zip nginx-light libarchive-tools zip curl)
+# The tools compared against; only this benchmark needs nginx-light, zip, curl and time.
+packages=(7zip nginx-light libarchive-tools zip curl time)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

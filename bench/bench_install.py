@@ -10,6 +10,7 @@ import socket
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 # Method label -> how its archive is made: (tool, 7-Zip method name).
@@ -124,16 +125,18 @@ def make_archive(method, corpus, archive):
 
 def timed(args):
     """Runs a program; its wall time (s), peak memory (MB), minor page faults and its first
-    line of output."""
-    start = time.perf_counter()
-    process = subprocess.Popen(args, stdout=subprocess.PIPE)
-    _, status, usage = os.wait4(process.pid, 0)
-    elapsed = time.perf_counter() - start
-    output = process.stdout.read().decode(errors="replace")
-    process.stdout.close()
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"failed: {' '.join(args)}")
-    return elapsed, usage.ru_maxrss / 1024, usage.ru_minflt, (output.splitlines() or [""])[0]
+    line of output. GNU time measures the memory: a child forked from this Python process
+    would report the interpreter's own size as its peak."""
+    with tempfile.NamedTemporaryFile("r", prefix="bench-usage-") as usage:
+        start = time.perf_counter()
+        process = subprocess.run(["/usr/bin/time", "-f", "%M %R", "-o", usage.name, *args],
+                                 stdout=subprocess.PIPE)
+        elapsed = time.perf_counter() - start
+        if process.returncode != 0:
+            sys.exit(f"failed: {' '.join(args)}")
+        peak_kb, minor_faults = (int(field) for field in usage.read().split()[-2:])
+    output = process.stdout.decode(errors="replace")
+    return elapsed, peak_kb / 1024, minor_faults, (output.splitlines() or [""])[0]
 
 
 def extract_command(tool, launcher, archive, out):
