@@ -295,34 +295,39 @@ def main():
     print(f"\nclient: {entries} files, {sum(os.path.getsize(os.path.join(corpus, TOP, n)) for n in expected) / 1e6:.0f} MB;"
           f" {args.runs} runs each, interleaved; load average {load_before:.1f} before, {os.getloadavg()[0]:.1f} after")
     print()
-    print("| method | archive MB | ours s (min-max) | 7zz x s (min-max) | bsdtar s (min-max) | ours/7zz | ours/bsdtar "
-          "| peak RSS MB ours / 7zz / bsdtar | page faults per entry ours / 7zz |")
-    print("|---|---|---|---|---|---|---|---|---|")
+    # The fastest runs' ratio beside the medians': on a machine whose speed wanders from run to
+    # run, one slow run of a tool moves a median of few runs, hardly ever the fastest.
+    print("| method | archive MB | ours s (min-max) | 7zz x s (min-max) | bsdtar s (min-max) | ours/7zz | ours/7zz fastest "
+          "| ours/bsdtar | peak RSS MB ours / 7zz / bsdtar | page faults per entry ours / 7zz |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
     for method, archive_size, results in rows:
         cells = []
         medians = {}
+        fastest = {}
         for tool in ("ours", "7zz", "bsdtar"):
             if not results[tool]:
                 cells.append("cannot")
                 continue
             median, low, high = summary([r[0] for r in results[tool]])
             medians[tool] = median
+            fastest[tool] = low
             cells.append(f"{median:.2f} ({low:.2f}-{high:.2f})")
         rss = " / ".join(f"{max(r[1] for r in results[t]):.0f}" if results[t] else "-"
                          for t in ("ours", "7zz", "bsdtar"))
-        faults = " / ".join(f"{statistics.median(r[2] for r in results[t]) / entries:.0f}" for t in ("ours", "7zz"))
+        faults = " / ".join(f"{statistics.median(r[2] for r in results[t]) / entries:.1f}" for t in ("ours", "7zz"))
         versus_bsdtar = f"{medians['ours'] / medians['bsdtar']:.2f}" if "bsdtar" in medians else "-"
         print(f"| {method} | {archive_size / 1e6:.0f} | {' | '.join(cells)} | {medians['ours'] / medians['7zz']:.2f} "
-              f"| {versus_bsdtar} | {rss} | {faults} |")
+              f"| {fastest['ours'] / fastest['7zz']:.2f} | {versus_bsdtar} | {rss} | {faults} |")
     if download:
         size, results = download
         ours = summary([r[0] for r in results["ours"]])
         curl = summary([r[0] for r in results["curl"]])
         print()
-        print("| download from nginx on 127.0.0.1 | MB | ours s (min-max) | curl -o s (min-max) | ours/curl | peak RSS MB ours / curl | ours |")
-        print("|---|---|---|---|---|---|---|")
+        print("| download from nginx on 127.0.0.1 | MB | ours s (min-max) | curl -o s (min-max) | ours/curl | ours/curl fastest "
+              "| peak RSS MB ours / curl | ours |")
+        print("|---|---|---|---|---|---|---|---|")
         print(f"| {os.path.basename(served)} | {size / 1e6:.0f} | {ours[0]:.2f} ({ours[1]:.2f}-{ours[2]:.2f}) "
-              f"| {curl[0]:.2f} ({curl[1]:.2f}-{curl[2]:.2f}) | {ours[0] / curl[0]:.2f} "
+              f"| {curl[0]:.2f} ({curl[1]:.2f}-{curl[2]:.2f}) | {ours[0] / curl[0]:.2f} | {ours[1] / curl[1]:.2f} "
               f"| {max(r[1] for r in results['ours']):.0f} / {max(r[1] for r in results['curl']):.0f} "
               f"| {results['ours'][-1][3]} |")
 
