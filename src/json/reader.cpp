@@ -122,12 +122,17 @@ bool Reader::parse_ident(std::string_view rest) {
 
 // ---- strings ---------------------------------------------------------------------------------------
 
-// Four hexadecimal digits of a \u escape, read one at a time: reading stops at the first
-// character that is not one, and the error is placed there.
+// Four hexadecimal digits of a \u escape. With fewer than four bytes left in the whole input,
+// the string ends early, whatever those bytes are, and the error is placed at the end. Otherwise
+// the digits are read one at a time: reading stops at the first character that is not one, and
+// the error is placed there.
 bool Reader::decode_hex_escape(std::uint16_t& out) {
+  if (text_.size() - index_ < 4) {
+    index_ = text_.size();
+    return syntax_error(message::kEofWhileParsingString);
+  }
   int value = 0;
   for (int k = 0; k < 4; ++k) {
-    if (index_ >= text_.size()) return syntax_error(message::kEofWhileParsingString);
     int digit = hex_value(static_cast<unsigned char>(text_[index_++]));
     if (digit < 0) return syntax_error(message::kInvalidEscape);
     value = value * 16 + digit;

@@ -77,6 +77,8 @@ TEST_F(DocumentLoadersTest, UnparsableDocumentsNameTheFile) {
       {"{\"host\": \"a\", \"host\": \"b\"}", "duplicate field `host` at line 1 column 20"},
       {"{\"x\": " + deep_array + "}", "recursion limit exceeded at line 1 column 133"},
       {"{\"x\": " + deep_array.substr(1, 252) + "}", ""},
+      // A short \u escape is measured against the trimmed text, not the file's trailing blanks.
+      {"{\"host\": \"\\uA\"}\n\n", "EOF while parsing a string at line 1 column 15"},
   };
   for (const auto& c : cases) {
     write_file(server_path(), c.file);

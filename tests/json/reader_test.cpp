@@ -36,7 +36,8 @@ TEST(JsonReader, SyntaxErrorsOfGenericValues) {
       {"-x", "invalid number at line 1 column 2"},
       {"1e400", "number out of range at line 1 column 5"},
       {"\"\\u00zz\"", "invalid escape at line 1 column 6"},
-      {"\"\\u12\"", "invalid escape at line 1 column 6"},
+      {"\"\\u12\"", "EOF while parsing a string at line 1 column 6"},
+      {"\"\\u12\"  ", "invalid escape at line 1 column 6"},
       {"\"\\u1", "EOF while parsing a string at line 1 column 4"},
       {"\"\\u12", "EOF while parsing a string at line 1 column 5"},
       {"\"\\ud800\\n\"", "unexpected end of hex escape at line 1 column 9"},
@@ -51,9 +52,11 @@ TEST(JsonReader, SyntaxErrorsOfGenericValues) {
   for (const Case& c : cases) EXPECT_EQ(parse_outcome(c.text), c.expected) << c.text;
 }
 
-// A bad \u escape stops reading at the first character that is not a hexadecimal digit, in a
-// key, in a value that is read and in a value that is skipped alike.
-TEST(JsonReader, BadHexEscapeStopsAtTheFirstNonHexCharacter) {
+// A \u escape with fewer than four bytes left in the whole input ends the string early, at the
+// end of the input, whatever those bytes are. Otherwise a bad escape stops reading at the first
+// character that is not a hexadecimal digit. Both hold in a key, in a value that is read, in a
+// value that is skipped and in the second half of a surrogate pair alike.
+TEST(JsonReader, BadHexEscapeStopsAtTheFirstNonHexCharacterOrTheEnd) {
   struct Case {
     std::string document;
     std::string expected;
@@ -69,6 +72,16 @@ TEST(JsonReader, BadHexEscapeStopsAtTheFirstNonHexCharacter) {
       {R"({"\uq":1})", "invalid escape at line 1 column 5"},
       {R"({"ho\u00"})", "invalid escape at line 1 column 9"},
       {"{\"x\":\"\\u12", "EOF while parsing a string at line 1 column 10"},
+      {R"({"a":"\uA"})", "EOF while parsing a string at line 1 column 11"},
+      {R"({"a":"\uD800\uD"})", "EOF while parsing a string at line 1 column 17"},
+      {R"({"a":"\uAB"})", "invalid escape at line 1 column 11"},
+      {"{\"a\":\"\\uAB", "EOF while parsing a string at line 1 column 10"},
+      {R"({"host":"\u1"})", "EOF while parsing a string at line 1 column 14"},
+      {R"({"host":"\uD800\u"})", "EOF while parsing a string at line 1 column 19"},
+      {R"({"host":"\uD800\u1"})", "EOF while parsing a string at line 1 column 20"},
+      {R"({"\uZ"})", "EOF while parsing a string at line 1 column 7"},
+      {"{\"x\":\n\"\\uZ\"}", "EOF while parsing a string at line 2 column 6"},
+      {"{\"x\":\"\\uZ\"} \n", "invalid escape at line 1 column 9"},
   };
   for (const Case& c : cases) {
     Result<ServerConfig> config = deserialize_server_config(c.document);
