@@ -85,6 +85,15 @@ struct DirectoryEnd {
   std::uint64_t archive_offset = 0;   // bytes in front of the archive (a self-extractor's stub)
 };
 
+// Whether a field of the end record holds its largest value, which says that the real value
+// is in the Zip64 end record: the disk numbers, the entry counts, the directory's size and offset.
+bool needs_zip64_record(const std::uint8_t* end) {
+  for (int at : {4, 6, 8, 10}) {
+    if (le16(end + at) == 0xFFFF) return true;
+  }
+  return le32(end + 12) == 0xFFFFFFFF || le32(end + 16) == 0xFFFFFFFF;
+}
+
 Result<DirectoryEnd> find_directory_end(const platform::InputFile& file) {
   const std::uint64_t size = file.size();
   const std::uint64_t tail_size = std::min<std::uint64_t>(size, kDirectoryEndSize + 0xFFFF);
@@ -129,11 +138,16 @@ Result<DirectoryEnd> find_directory_end(const platform::InputFile& file) {
         valid = valid && read_structure(file, record_position, record).ok() &&
                 le32(record.data()) == kZip64DirectoryEndSignature;
       }
-      if (!valid) return invalid_archive("Could not find Zip64 central directory end");
-      entry_count = le64(record.data() + 32);
-      directory_size = le64(record.data() + 40);
-      directory_offset = le64(record.data() + 48);
-      directory_end = record_position;
+      if (valid) {
+        entry_count = le64(record.data() + 32);
+        directory_size = le64(record.data() + 40);
+        directory_offset = le64(record.data() + 48);
+        directory_end = record_position;
+      } else if (needs_zip64_record(end)) {
+        return invalid_archive("Could not find Zip64 central directory end");
+      }
+      // Otherwise the four bytes were a locator's signature only by chance (the end of an
+      // entry's comment, say): the end record alone describes the archive.
     }
   }
 

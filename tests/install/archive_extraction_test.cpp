@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 
 #include "zip_fixtures.h"
@@ -150,6 +151,48 @@ TEST(Extraction, Zip64DirectoryAndDataInFront) {
       EXPECT_EQ(read_tree(dir / "out"),
                 (Tree{{"connect.exe", "connect"}, {"data/x.mpk", std::string(70000, 'x')}}));
     }
+  }
+}
+
+// An archive whose last directory entry has a comment ending in what reads as a Zip64 locator,
+// right before the end record. `record_offset` is where that locator points.
+std::string archive_with_stray_locator(std::uint64_t record_offset) {
+  ZipBuilder zip;
+  zip.deflated("Client/connect.exe", "connect");
+  zip.stored("Client/game1127.dll", "game").comment =
+      "built by hand " + ZipBuilder::zip64_locator(record_offset);
+  return zip.bytes();
+}
+
+TEST(Extraction, StrayZip64LocatorIsIgnoredWhenTheEndRecordNeedsNone) {
+  // The locator points past the end, at the first local header, and inside the second entry.
+  for (std::uint64_t record_offset : {std::uint64_t{0x5A5A5A5A5A5A5A5A}, std::uint64_t{0},
+                                      std::uint64_t{90}}) {
+    SCOPED_TRACE(record_offset);
+    TempDir dir;
+    test::write_file(dir / "client.zip", archive_with_stray_locator(record_offset));
+    Status extracted = extract_client_archive(dir / "client.zip", dir / "out");
+    ASSERT_TRUE(extracted.ok()) << extracted.error().message();
+    EXPECT_EQ(read_tree(dir / "out"), (Tree{{"connect.exe", "connect"}, {"game1127.dll", "game"}}));
+  }
+}
+
+TEST(Extraction, StrayZip64LocatorBeforeASaturatedEndRecordIsRefused) {
+  // Each field of the end record that can say "see the Zip64 record": its place and width.
+  const std::pair<int, int> fields[] = {{4, 2}, {6, 2}, {8, 2}, {10, 2}, {12, 4}, {16, 4}};
+  for (const auto& [at, width] : fields) {
+    SCOPED_TRACE(at);
+    TempDir dir;
+    std::string bytes = archive_with_stray_locator(0x5A5A5A5A5A5A5A5A);
+    const std::size_t end_record = bytes.size() - 22;  // the end record has no comment
+    std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(end_record) + at, width, '\xFF');
+    test::write_file(dir / "client.zip", bytes);
+    Status extracted = extract_client_archive(dir / "client.zip", dir / "out");
+    ASSERT_FALSE(extracted.ok());
+    EXPECT_EQ(extracted.error().kind(), LauncherError::Kind::Zip);
+    EXPECT_EQ(extracted.error().message(),
+              "invalid Zip archive: Could not find Zip64 central directory end");
+    EXPECT_FALSE(std::filesystem::exists(dir / "out"));
   }
 }
 

@@ -190,6 +190,26 @@ TEST_F(InstallClient, BundledPackageWinsAndExpandsTheTarget) {
   EXPECT_EQ(ctx_.settings->lock()->installed_client_version, "1.0.0");
 }
 
+// The last directory entry's comment ends in bytes that read as a Zip64 locator pointing
+// nowhere; the end record needs no Zip64 record, so the package installs as it is.
+TEST_F(InstallClient, PackageWithAStrayZip64LocatorInstallsByteForByte) {
+  test::ZipBuilder zip;
+  const std::string connect = test::DataMaker(3).noise(70000);
+  const std::string game = test::DataMaker(4).text(300000);
+  zip.deflated("Client/connect.exe", connect);
+  zip.stored("Client/game1127.dll", game).comment =
+      "release build " + test::ZipBuilder::zip64_locator(0x0123456789ABCDEF);
+  write_file(ctx_.paths.install_root / "client/quorvin-client.zip", zip.bytes());
+  write_manifest(R"({"vcRedistUrl":""})");
+  const fs::path target = dir_ / "games/Quorvin";
+
+  Status done = install_client(app_, ctx_, target.string());
+  ASSERT_TRUE(done.ok()) << done.error().message();
+  EXPECT_EQ(test::read_tree(target),
+            (std::map<std::string, std::string>{{"connect.exe", connect}, {"game1127.dll", game}}));
+  EXPECT_EQ(ctx_.settings->lock()->client_folder, target.string());
+}
+
 TEST_F(InstallClient, PackageAndFolderFailures) {
   testing::LoopbackServer server;
   server.serve("/good.zip", 200, client_package(), "application/zip");

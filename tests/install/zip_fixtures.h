@@ -123,6 +123,7 @@ class ZipBuilder {
     std::uint32_t crc = 0;
     std::uint64_t size = 0;      // uncompressed size
     std::string extra;           // extra field of the central record
+    std::string comment;         // comment of the central record
   };
 
   static std::uint32_t crc_of(const std::string& bytes) {
@@ -198,6 +199,16 @@ class ZipBuilder {
     return extra + field;
   }
 
+  // Twenty bytes that read as a Zip64 end locator pointing at `record_offset`.
+  static std::string zip64_locator(std::uint64_t record_offset) {
+    std::string out;
+    put(out, 0x07064b50, 4);
+    put(out, 0, 4);
+    put(out, record_offset, 8);
+    put(out, 1, 4);
+    return out;
+  }
+
   std::string bytes() const {
     std::string out;
     std::string directory;
@@ -238,13 +249,14 @@ class ZipBuilder {
       }
       put(directory, e.raw_name.size(), 2);
       put(directory, extra.size(), 2);
-      put(directory, 0, 2);
+      put(directory, e.comment.size(), 2);
       put(directory, 0, 2);
       put(directory, 0, 2);
       put(directory, 0, 4);
       put(directory, zip64 ? 0xFFFFFFFF : offset, 4);
       directory += e.raw_name;
       directory += extra;
+      directory += e.comment;
     }
     const std::uint64_t directory_offset = out.size();
     out += directory;
@@ -259,10 +271,7 @@ class ZipBuilder {
       put(out, entries_.size(), 8);
       put(out, directory.size(), 8);
       put(out, directory_offset, 8);
-      put(out, 0x07064b50, 4);
-      put(out, 0, 4);
-      put(out, record_offset, 8);
-      put(out, 1, 4);
+      out += zip64_locator(record_offset);
     }
     put(out, 0x06054b50, 4);
     put(out, 0, 4);
