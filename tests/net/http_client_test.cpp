@@ -126,7 +126,7 @@ TEST(HttpClient, TakesAddressesAsABrowserDoes) {
   auto client = make_client(3000ms);
   // Spaces in the path are percent-encoded, blanks around the address and line breaks inside it
   // are dropped, a relative Location with a space is followed.
-  for (const std::string url : {server.url("/my client.json"),
+  for (const std::string& url : {server.url("/my client.json"),
                                 " \t" + server.url("/my cli\nent.json") + " \r\n",
                                 server.url("/moved")}) {
     auto response = client.get(url);
