@@ -26,7 +26,10 @@ void append_missing_ini_keys(std::vector<std::string>& lines, const IniEntries& 
 
 void upsert_ini_section_lines(std::vector<std::string>& lines, std::string_view section,
                               const IniEntries& entries) {
-  const std::string header = "[" + std::string(section) + "]";
+  // Built by appending: GCC 12 at -O3 takes `"[" + std::string(...)` for an overlapping copy
+  // (-Wrestrict), a known false alarm.
+  std::string header = "[";
+  header.append(section).append("]");
   bool in_section = false;
   bool seen = false;
   // Kept over every occurrence of the section, so a key written in one is not added to a later.
