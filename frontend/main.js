@@ -246,6 +246,18 @@ let drawingFallback = false;
 // True from a click on the login button until its launch has its reply.
 let launching = false;
 
+// State requests are numbered; a reply is drawn only while no reply to a later request is on
+// screen, so a slow reply never takes the page back in time.
+let refreshesRequested = 0;
+let refreshDrawn = 0;
+
+// Saves go to the native side one at a time, in the order of the player's actions: each waits
+// for the one before it to be answered. `savesQueued` counts the saves asked for, `savesAnswered`
+// those answered (applied or refused); the two are equal when no save is pending.
+let saveQueue = Promise.resolve();
+let savesQueued = 0;
+let savesAnswered = 0;
+
 const byId = (id) => document.getElementById(id);
 const el = {
   mainTabButton: byId("main-tab-button"),
@@ -621,7 +633,9 @@ function renderSettings() {
   if (!hasFocus(el.shardUdpPort)) el.shardUdpPort.value = String(Number(settings.shard_udp_port) || server.udp);
 
   for (const [name, key, fallback] of selectControls) el[name].value = textOf(settings[key]) || fallback;
-  for (const [name, key, fallback] of numberControls) el[name].value = textOf(settings[key] ?? fallback);
+  for (const [name, key, fallback] of numberControls) {
+    if (!hasFocus(el[name])) el[name].value = textOf(settings[key] ?? fallback);
+  }
   for (const [name, key] of onUnlessFalseBoxes) el[name].checked = settings[key] !== false;
   el.showYourName.checked = settings.show_your_name === true;
 
@@ -723,10 +737,19 @@ function render() {
 // State refresh.
 
 async function refresh() {
+  const request = ++refreshesRequested;
+  const answeredBefore = savesAnswered;
   let reply;
+  let failure = null;
   try {
     reply = await invoke("bootstrap_state");
   } catch (err) {
+    failure = { err };
+  }
+  if (request < refreshDrawn) return;
+  refreshDrawn = request;
+
+  if (failure) {
     state = fallbackState("Launcher config could not be loaded.");
     drawingFallback = true;
     render();
@@ -736,10 +759,13 @@ async function refresh() {
     el.clientCard.textContent = "Error";
     el.primaryAction.textContent = "Fix Config";
     el.primaryAction.disabled = true;
-    el.actionNote.textContent = errorText(err);
+    el.actionNote.textContent = errorText(failure.err);
     return;
   }
-  state = reply;
+  // Settings read before one of the player's saves was applied are older than what the page
+  // shows: the page keeps its own until a reply asked for after every save comes back.
+  const settingsBehind = savesQueued !== answeredBefore && state !== null && !drawingFallback;
+  state = settingsBehind ? { ...reply, settings: state.settings } : reply;
   drawingFallback = false;
   render();
 }
@@ -798,12 +824,21 @@ function settingsPayload() {
   };
 }
 
+// Takes the panel's values now, lays them over the page's copy of the settings, and sends them
+// once every earlier save has been answered. Resolves after the refresh that follows the save.
 async function saveSettings() {
   if (state === null || drawingFallback) {
     el.actionNote.textContent = SETTINGS_NOT_SAVED;
     throw new Error(SETTINGS_NOT_SAVED);
   }
-  await invoke("save_settings", { settings: settingsPayload() });
+  const payload = settingsPayload();
+  state.settings = { ...state.settings, ...payload };
+  savesQueued += 1;
+  const saved = saveQueue
+    .then(() => invoke("save_settings", { settings: payload }))
+    .finally(() => { savesAnswered += 1; });
+  saveQueue = saved.catch(() => {});
+  await saved;
   await refresh();
 }
 

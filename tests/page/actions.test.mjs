@@ -31,10 +31,7 @@ async function saveAfter(page, action) {
   return call.args.settings;
 }
 
-const setNumber = (selector, value) => async (page) => {
-  await page.fill(selector, value);
-  await page.locator(selector).dispatchEvent("change");
-};
+// Typed text, a number among it, is committed when the player leaves the field.
 const setText = (selector, value) => async (page) => {
   await page.fill(selector, value);
   await page.locator(selector).blur();
@@ -47,19 +44,19 @@ const tick = (selector) => (page) => page.click(selector);
 const saveCases = [
   ["folder text is trimmed", setText("#client-folder", "  D:\\Games\\DAoC  "), { client_folder: "D:\\Games\\DAoC" }],
   ["host text is trimmed", setText("#shard-host", "\u00a0 10.1.2.3 \t"), { shard_host: "10.1.2.3" }],
-  ["empty TCP port", setNumber("#shard-tcp-port", ""), { shard_tcp_port: 10300 }],
-  ["zero TCP port", setNumber("#shard-tcp-port", "0"), { shard_tcp_port: 10300 }],
-  ["TCP port out of range goes as typed", setNumber("#shard-tcp-port", "70000"), { shard_tcp_port: 70000 }],
-  ["fractional UDP port goes as typed", setNumber("#shard-udp-port", "2.5"), { shard_udp_port: 2.5 }],
-  ["empty UDP port", setNumber("#shard-udp-port", ""), { shard_udp_port: 10400 }],
-  ["empty volume", setNumber("#sound-effects-volume", ""), { sound_effects_volume: 0 }],
-  ["volume above ten", setNumber("#music-volume", "11"), { music_volume: 11 }],
-  ["negative volume", setNumber("#ambient-sounds-volume", "-1"), { ambient_sounds_volume: -1 }],
-  ["ambient music", setNumber("#ambient-music-volume", "3"), { ambient_music_volume: 3 }],
-  ["empty icon width", setNumber("#spell-icon-width", ""), { spell_icon_width: 10 }],
-  ["zero icon width", setNumber("#spell-icon-width", "0"), { spell_icon_width: 10 }],
-  ["icon width above twenty", setNumber("#spell-icon-width", "25"), { spell_icon_width: 25 }],
-  ["empty icon height", setNumber("#spell-icon-height", ""), { spell_icon_height: 4 }],
+  ["empty TCP port", setText("#shard-tcp-port", ""), { shard_tcp_port: 10300 }],
+  ["zero TCP port", setText("#shard-tcp-port", "0"), { shard_tcp_port: 10300 }],
+  ["TCP port out of range goes as typed", setText("#shard-tcp-port", "70000"), { shard_tcp_port: 70000 }],
+  ["fractional UDP port goes as typed", setText("#shard-udp-port", "2.5"), { shard_udp_port: 2.5 }],
+  ["empty UDP port", setText("#shard-udp-port", ""), { shard_udp_port: 10400 }],
+  ["empty volume", setText("#sound-effects-volume", ""), { sound_effects_volume: 0 }],
+  ["volume above ten", setText("#music-volume", "11"), { music_volume: 11 }],
+  ["negative volume", setText("#ambient-sounds-volume", "-1"), { ambient_sounds_volume: -1 }],
+  ["ambient music", setText("#ambient-music-volume", "3"), { ambient_music_volume: 3 }],
+  ["empty icon width", setText("#spell-icon-width", ""), { spell_icon_width: 10 }],
+  ["zero icon width", setText("#spell-icon-width", "0"), { spell_icon_width: 10 }],
+  ["icon width above twenty", setText("#spell-icon-width", "25"), { spell_icon_width: 25 }],
+  ["empty icon height", setText("#spell-icon-height", ""), { spell_icon_height: 4 }],
   ["names", choose("#name-style", "plain"), { name_style: "plain" }],
   ["spell effects", choose("#spell-effects", "none"), { spell_effects: "none" }],
   ["terrain clip", choose("#terrain-clip-plane", "far"), { terrain_clip_plane: "far" }],
@@ -134,7 +131,7 @@ test("a save the native side refuses shows nothing and is not followed by a refr
   await page.click("#settings-tab-button");
   const note = await text(page, "#action-note");
   const refreshes = await countCalls(page, "bootstrap_state");
-  await saveAfter(page, () => setNumber("#shard-tcp-port", "70000")(page));
+  await saveAfter(page, () => setText("#shard-tcp-port", "70000")(page));
   await settle(page);
   assert.equal(await countCalls(page, "bootstrap_state"), refreshes);
   assert.equal(await text(page, "#action-note"), note);

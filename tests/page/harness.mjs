@@ -80,10 +80,13 @@ function installScriptedBridge(initial) {
       if (listener.name === name) listener.handler({ event: name, payload });
     }
   };
-  bridge.release = (command, outcome) => {
-    const index = bridge.pending.findIndex((p) => p.command === command);
-    if (index < 0) throw new Error(`no pending ${command}`);
-    const [pending] = bridge.pending.splice(index, 1);
+  // Settles a held call of `command`: the oldest, or with `nth` the nth held one (0 the oldest,
+  // -1 the newest).
+  bridge.release = (command, outcome, nth = 0) => {
+    const held = bridge.pending.filter((p) => p.command === command);
+    const pending = held.at(nth);
+    if (!pending) throw new Error(`no pending ${command} at ${nth}`);
+    bridge.pending.splice(bridge.pending.indexOf(pending), 1);
     if ("error" in outcome) pending.reject(outcome.error);
     else pending.resolve(outcome.value);
   };
@@ -182,8 +185,13 @@ export async function setReply(page, command, reply) {
   await page.evaluate(([cmd, r]) => { window.__bridge.script[cmd] = r; }, [command, reply]);
 }
 
-export async function release(page, command, outcome) {
-  await page.evaluate(([cmd, o]) => window.__bridge.release(cmd, o), [command, outcome]);
+export async function release(page, command, outcome, nth = 0) {
+  await page.evaluate(([cmd, o, n]) => window.__bridge.release(cmd, o, n), [command, outcome, nth]);
+}
+
+// How many calls of `command` are held, waiting for the test to settle them.
+export async function heldCount(page, command) {
+  return page.evaluate((cmd) => window.__bridge.pending.filter((p) => p.command === cmd).length, command);
 }
 
 export async function emit(page, name, payload) {

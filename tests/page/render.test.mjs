@@ -347,7 +347,7 @@ test("the folder field keeps what the user types while it has the focus", async 
   assert.equal(await page.inputValue("#client-folder"), "");
 });
 
-test("refreshes run at load and every ten seconds, also after a failure, and the last reply wins", async () => {
+test("refreshes run at load and every ten seconds, also after a failure, and never wait for each other", async () => {
   const { page } = await harness.open({
     clock: true,
     script: { bootstrap_state: [{ value: nativeState() }, { error: "offline" }, { value: nativeState() }] },
@@ -362,7 +362,8 @@ test("refreshes run at load and every ten seconds, also after a failure, and the
   assert.equal(await countCalls(page, "bootstrap_state"), 3, "the timer goes on after a failed refresh");
   assert.equal(await text(page, "#panel-title"), "Enter Quorvin");
 
-  // Two refreshes pending at once: the reply that arrives last is the one drawn.
+  // The timer does not wait for a pending refresh. Of two pending at once, the reply to the
+  // later request stays on screen even when the older one arrives after it.
   await setReply(page, "bootstrap_state", { hold: true });
   await page.clock.runFor(10000);
   await page.evaluate(() => document.getElementById("verify-button").click());
@@ -373,5 +374,5 @@ test("refreshes run at load and every ten seconds, also after a failure, and the
     first.resolve(b);
   }, [stateWith({ server_status: { players: 11 } }), stateWith({ server_status: { players: 22 } })]);
   await settle(page);
-  assert.equal(await text(page, "#roster-count"), "22");
+  assert.equal(await text(page, "#roster-count"), "11");
 });
