@@ -250,7 +250,11 @@ test("in preview mode links open in a new browsing context without opener or ref
 
 test("the style sheet's background resolves to the embedded image and nothing asks for the icon", async () => {
   const { page } = await harness.open();
-  await page.waitForLoadState("networkidle");
+  // The page's own record of the image, written once it has loaded. (Playwright's "networkidle"
+  // waits for every request it has seen to be reported finished, which on a loaded machine
+  // could fail to come within the time limit although the page had long loaded.)
+  await page.waitForFunction(() => performance.getEntriesByType("resource")
+    .some((entry) => entry.name.endsWith("/assets/quorvin-battlefield-bg.png") && entry.responseEnd > 0));
   const requested = harness.server.requested;
   assert.ok(requested.includes("/assets/quorvin-battlefield-bg.png"));
   assert.ok(requested.includes("/styles.css") && requested.includes("/main.js"));
