@@ -82,9 +82,10 @@ function installScriptedBridge(initial) {
   };
   // Settles a held call of `command`: the oldest, or with `nth` the nth held one (0 the oldest,
   // -1 the newest).
+  const held = (command) => bridge.pending.filter((p) => p.command === command);
+  bridge.heldCount = (command) => held(command).length;
   bridge.release = (command, outcome, nth = 0) => {
-    const held = bridge.pending.filter((p) => p.command === command);
-    const pending = held.at(nth);
+    const pending = held(command).at(nth);
     if (!pending) throw new Error(`no pending ${command} at ${nth}`);
     bridge.pending.splice(bridge.pending.indexOf(pending), 1);
     if ("error" in outcome) pending.reject(outcome.error);
@@ -191,7 +192,12 @@ export async function release(page, command, outcome, nth = 0) {
 
 // How many calls of `command` are held, waiting for the test to settle them.
 export async function heldCount(page, command) {
-  return page.evaluate((cmd) => window.__bridge.pending.filter((p) => p.command === cmd).length, command);
+  return page.evaluate((cmd) => window.__bridge.heldCount(cmd), command);
+}
+
+// Waits until exactly `count` calls of `command` are held.
+export async function waitForHeld(page, command, count) {
+  await page.waitForFunction(([cmd, n]) => window.__bridge.heldCount(cmd) === n, [command, count]);
 }
 
 export async function emit(page, name, payload) {

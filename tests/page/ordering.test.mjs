@@ -5,7 +5,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  usePageHarness, bridgeCalls, countCalls, nextCall, release, heldCount, settle, text,
+  usePageHarness, bridgeCalls, countCalls, nextCall, release, heldCount, waitForHeld, settle, text,
 } from "./harness.mjs";
 import { nativeState, stateWith } from "./fixtures.mjs";
 
@@ -17,10 +17,6 @@ const configError = "Could not read JSON config quorvin-server.json: trailing co
 
 function clickVerify(page) {
   return page.evaluate(() => document.getElementById("verify-button").click());
-}
-
-async function waitHeld(page, command, count) {
-  await page.waitForFunction(([cmd, n]) => window.__bridge.pending.filter((p) => p.command === cmd).length === n, [command, count]);
 }
 
 async function drawn(page) {
@@ -49,17 +45,13 @@ test("a state reply is drawn only when no reply to a later request is on screen"
     const { page } = await harness.open({ script: { bootstrap_state: [{ value: nativeState() }, { hold: true }] } });
     await clickVerify(page);
     await clickVerify(page);
-    await waitHeld(page, "bootstrap_state", 2);
-    if (c.newerFirst) {
-      await release(page, "bootstrap_state", c.newer, -1);
+    await waitForHeld(page, "bootstrap_state", 2);
+    // Held calls are numbered from the oldest; -1 is the newer of the two.
+    const settling = c.newerFirst ? [[c.newer, -1], [c.older, 0]] : [[c.older, 0], [c.newer, 0]];
+    for (const [outcome, nth] of settling) {
+      await release(page, "bootstrap_state", outcome, nth);
       await settle(page);
-      await release(page, "bootstrap_state", c.older);
-    } else {
-      await release(page, "bootstrap_state", c.older);
-      await settle(page);
-      await release(page, "bootstrap_state", c.newer);
     }
-    await settle(page);
     assert.deepEqual(await drawn(page), c.shown, c.name);
     if (c.shown === failed) assert.equal(await text(page, "#action-note"), configError, c.name);
     else assert.notEqual(await text(page, "#action-note"), configError, c.name);
@@ -117,12 +109,12 @@ test("a reply requested before a save was applied does not take back what the pl
 
   // R1 is asked for before the box is ticked; the save of the tick stays pending.
   await clickVerify(page);
-  await waitHeld(page, "bootstrap_state", 1);
+  await waitForHeld(page, "bootstrap_state", 1);
   await page.click("#show-gravestones");
   await nextCall(page, "save_settings", 0);
   // The tick is applied; the refresh after it (R2) is held too.
   await release(page, "save_settings", { value: null });
-  await waitHeld(page, "bootstrap_state", 2);
+  await waitForHeld(page, "bootstrap_state", 2);
   // The realm is chosen; its save (S2) is pending when R1 and then R2 arrive with older settings.
   await page.evaluate(() => document.querySelector(".realm-card.hibernia").click());
   await nextCall(page, "save_settings", 1);
@@ -144,7 +136,7 @@ test("a reply requested before a save was applied does not take back what the pl
   await settle(page);
   assert.deepEqual(await shown(page), set, "the refresh after S2, asked for before S3 was applied");
   await release(page, "save_settings", { value: null });
-  await waitHeld(page, "bootstrap_state", 1);
+  await waitForHeld(page, "bootstrap_state", 1);
   await release(page, "bootstrap_state", {
     value: stateWith({ settings: { show_gravestones: true, selected_realm: "hibernia", quickbars: "three", music_volume: 10 } }),
   });

@@ -2,7 +2,7 @@
 
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { usePageHarness, countCalls, nextCall, setReply, release, settle, text } from "./harness.mjs";
+import { usePageHarness, countCalls, nextCall, setReply, release, waitForHeld, settle, text } from "./harness.mjs";
 import { nativeState, stateWith, player } from "./fixtures.mjs";
 
 const harness = usePageHarness();
@@ -367,12 +367,9 @@ test("refreshes run at load and every ten seconds, also after a failure, and nev
   await setReply(page, "bootstrap_state", { hold: true });
   await page.clock.runFor(10000);
   await page.evaluate(() => document.getElementById("verify-button").click());
-  await page.waitForFunction(() => window.__bridge.pending.length === 2);
-  await page.evaluate(([a, b]) => {
-    const [first, second] = window.__bridge.pending.splice(0, 2);
-    second.resolve(a);
-    first.resolve(b);
-  }, [stateWith({ server_status: { players: 11 } }), stateWith({ server_status: { players: 22 } })]);
+  await waitForHeld(page, "bootstrap_state", 2);
+  await release(page, "bootstrap_state", { value: stateWith({ server_status: { players: 11 } }) }, -1);
+  await release(page, "bootstrap_state", { value: stateWith({ server_status: { players: 22 } }) });
   await settle(page);
   assert.equal(await text(page, "#roster-count"), "11");
 });
